@@ -1,0 +1,161 @@
+#include "messages.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+static bool output_pending; /* written to stdout since the last flush */
+static bool at_line_start = true;
+static int output_error; /* errno of the first failed write, 0 if none */
+
+static void note_output_error(void)
+{
+    if (output_error == 0)
+        output_error = errno != 0 ? errno : EIO;
+}
+
+__attribute__((format(printf, 1, 2))) static void say(const char *format, ...)
+{
+    va_list args;
+
+    va_start(args, format);
+    /* A message begins a line of its own, also after the echo of a last
+     * line that had no line feed. */
+    if (!at_line_start && putchar('\n') == EOF)
+        note_output_error();
+    if (vprintf(format, args) < 0)
+        note_output_error();
+    va_end(args);
+    at_line_start = true;
+    output_pending = true;
+}
+
+void write_echo(const char *line)
+{
+    size_t length = strlen(line);
+
+    if (length == 0)
+        return;
+    if (fwrite(line, 1, length, stdout) != length)
+        note_output_error();
+    at_line_start = line[length - 1] == '\n';
+    output_pending = true;
+}
+
+void flush_output(void)
+{
+    if (!output_pending)
+        return;
+    output_pending = false;
+    if (fflush(stdout) == EOF)
+        note_output_error();
+}
+
+int finish_output(void)
+{
+    output_pending = true;
+    flush_output();
+    if (output_error == 0 && !ferror(stdout))
+        return 0;
+    fprintf(stderr, "escprint: cannot write standard output: %s\n",
+            strerror(output_error != 0 ? output_error : EIO));
+    return 1;
+}
+
+static void say_file(const char *what, const char *name, int reason)
+{
+    if (reason != 0)
+        say("escprint: cannot %s '%s': %s\n", what, name, strerror(reason));
+    else
+        say("escprint: cannot %s '%s'\n", what, name);
+}
+
+void msg_usage(void)
+{
+    say("usage: escprint script\n");
+}
+
+void msg_script_open(const char *name, int reason)
+{
+    say_file("open script", name, reason);
+}
+
+void msg_script_read(const char *name, int reason)
+{
+    say_file("read script", name, reason);
+}
+
+void msg_script_close(const char *name, int reason)
+{
+    say_file("close script", name, reason);
+}
+
+void msg_insert_open(const char *name, int reason)
+{
+    say_file("open", name, reason);
+}
+
+void msg_insert_read(const char *name, int reason)
+{
+    say_file("read", name, reason);
+}
+
+void msg_insert_close(const char *name, int reason)
+{
+    say_file("close", name, reason);
+}
+
+void msg_printer_fault(void)
+{
+    say("escprint: printer fault\n");
+}
+
+void msg_fault_position(uint32_t count, uint32_t count_again)
+{
+    say("  at offset %" PRIu32 " (0x%08" PRIX32 ") of the inserted file\n", count, count_again);
+}
+
+void msg_fault_char(int byte)
+{
+    say("  byte 0x%02X (%d)\n", byte, byte);
+}
+
+void msg_fault_status(int status)
+{
+    char bits[128];
+
+    describe_status(status, bits, sizeof bits);
+    say("  status 0x%02X (%s)\n", status, bits);
+}
+
+void msg_bad_setting(const char *variable, const char *value, const char *reason)
+{
+    say("escprint: %s='%s': %s\n", variable, value, reason);
+}
+
+void describe_status(int status, char *text, int size)
+{
+    /* Faults first: they are why the status is being shown. */
+    static const struct {
+        int mask;
+        const char *name;
+    } bits[] = {
+        {0x20, "out of paper"}, {0x08, "I/O error"}, {0x01, "time-out"}, {0x10, "selected"},
+        {0x40, "acknowledge"},  {0x80, "not busy"},  {0x02, "bit 1"},    {0x04, "bit 2"},
+    };
+    int used = 0;
+
+    text[0] = '\0';
+    for (const auto &bit : bits) {
+        if ((status & bit.mask) == 0)
+            continue;
+        int n = snprintf(text + used, size - used, "%s%s", used > 0 ? ", " : "", bit.name);
+        if (n < 0 || n >= size - used)
+            return;
+        used += n;
+    }
+    if (used == 0)
+        snprintf(text, size, "none");
+}

@@ -1,0 +1,37 @@
+#ifndef ESCPRINT_PRINTER_BINDING_H
+#define ESCPRINT_PRINTER_BINDING_H
+
+#include <cstdint>
+
+#include "service.h"
+
+/*
+ * A binding is one way of reaching printer port 0 on a host without the
+ * BIOS: ESCPRINT_LPT1="scheme:argument" picks it, once, when the port is
+ * initialised. Each binding lives in a file of its own and answers every
+ * call as the BIOS would, with a status byte; none of them prints.
+ */
+struct printer_binding {
+    const char *scheme; /* the text before the colon */
+    const char *usage;  /* the setting's form, for messages: "file:PATH" */
+
+    /* Takes the text after the colon, once, before any other call. Returns
+     * nullptr, or why the setting names no usable port: the run then ends
+     * with status 1 before anything is sent. */
+    const char *(*setup)(const char *argument);
+
+    /* Initialises the port (service function 1); gives the status. */
+    uint8_t (*init)(void);
+
+    /* Offers one byte (service function 0); gives the status. PRN_TIMEOUT
+     * means the byte was not taken and may be offered again. */
+    uint8_t (*print)(uint8_t character);
+};
+
+/* What a printer that has taken a byte answers: not busy, selected. */
+const uint8_t PRN_READY = PRN_NOT_BUSY | PRN_SELECTED;
+
+extern const printer_binding file_binding; /* bind_file.cpp */
+extern const printer_binding sim_binding;  /* bind_sim.cpp */
+
+#endif

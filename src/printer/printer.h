@@ -1,0 +1,19 @@
+#ifndef ESCPRINT_PRINTER_H
+#define ESCPRINT_PRINTER_H
+
+/*
+ * Printer output: everything bound for the printer passes through here.
+ */
+
+/* Initialises printer port 0, once, before anything is sent. Whatever the
+ * port answers is ignored: the run goes on in every case. */
+void printer_init(void);
+
+/* Sends one byte (0..255) to printer port 0. Offers it again, for as long as
+ * it takes, while the port answers with a time-out; when the answer shows an
+ * I/O error or paper out, prints the fault report (with the position in the
+ * inserted file while inserting is set) and does not offer the byte again.
+ * Returns in every other case; never ends the run. */
+void printer_send(int byte);
+
+#endif

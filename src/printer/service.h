@@ -1,0 +1,31 @@
+#ifndef ESCPRINT_PRINTER_SERVICE_H
+#define ESCPRINT_PRINTER_SERVICE_H
+
+#include <cstdint>
+
+/*
+ * The printer service of the PC BIOS (interrupt 17h), or what stands in for
+ * it on a host without one. It is the only way to the printer.
+ */
+
+/* Functions of the service. */
+const uint8_t PRN_PRINT = 0; /* print the character on the port */
+const uint8_t PRN_INIT = 1;  /* initialise the port */
+
+/* Bits of the port status that every call answers with. */
+const uint8_t PRN_TIMEOUT = 0x01;      /* the port did not take the byte in time */
+const uint8_t PRN_IO_ERROR = 0x08;     /* the printer reports an error */
+const uint8_t PRN_SELECTED = 0x10;     /* the printer is on line */
+const uint8_t PRN_OUT_OF_PAPER = 0x20; /* paper end */
+const uint8_t PRN_ACKNOWLEDGE = 0x40;  /* the printer acknowledged a byte */
+const uint8_t PRN_NOT_BUSY = 0x80;     /* the printer can take a byte */
+const uint8_t PRN_FAULT_MASK = PRN_IO_ERROR | PRN_OUT_OF_PAPER;
+
+/* One call of the service on the given printer port: PRN_PRINT sends
+ * character, PRN_INIT initialises the port (character is then 0). Gives back
+ * the port's status byte. The service itself decides how long a call waits
+ * for the printer before it answers with PRN_TIMEOUT; it never retries a byte
+ * on its own and never prints. */
+uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port);
+
+#endif

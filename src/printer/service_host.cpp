@@ -1,0 +1,84 @@
+/*
+ * The printer service on a POSIX host: printer port 0 is whatever
+ * ESCPRINT_LPT1 names, bound at the first call.
+ */
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../messages.h"
+#include "binding.h"
+#include "service.h"
+
+static const printer_binding *const bindings[] = {&file_binding, &sim_binding};
+
+/* Where port 0 goes when ESCPRINT_LPT1 is unset or empty. */
+static const char default_port0[] = "file:lpt1.prn";
+
+static const printer_binding *port0;
+
+static const printer_binding *find_binding(const char *value, const char **argument)
+{
+    const char *colon = strchr(value, ':');
+
+    if (colon == nullptr)
+        return nullptr;
+    for (const printer_binding *binding : bindings) {
+        size_t length = strlen(binding->scheme);
+        if (static_cast<size_t>(colon - value) == length &&
+            strncmp(value, binding->scheme, length) == 0) {
+            *argument = colon + 1;
+            return binding;
+        }
+    }
+    return nullptr;
+}
+
+[[noreturn]] static void reject_setting(const char *value, const char *reason)
+{
+    msg_bad_setting("ESCPRINT_LPT1", value, reason);
+    exit(1);
+}
+
+static void bind_port0(void)
+{
+    const char *value = getenv("ESCPRINT_LPT1");
+    const char *argument = nullptr;
+
+    if (value == nullptr || *value == '\0')
+        value = default_port0;
+
+    /* A reader that went away (a pipe, a FIFO, a socket) is the printer's
+     * I/O error, answered and reported like any other, not a reason to die. */
+    signal(SIGPIPE, SIG_IGN);
+
+    const printer_binding *binding = find_binding(value, &argument);
+    if (binding == nullptr) {
+        char reason[256];
+        int used = snprintf(reason, sizeof reason, "not a printer port; use one of");
+        for (const printer_binding *known : bindings)
+            used += snprintf(reason + used, sizeof reason - used, " %s", known->usage);
+        reject_setting(value, reason);
+    }
+    const char *reason = binding->setup(argument);
+    if (reason != nullptr)
+        reject_setting(value, reason);
+    port0 = binding;
+}
+
+uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
+{
+    if (port0 == nullptr)
+        bind_port0();
+    if (port != 0)
+        return PRN_IO_ERROR; /* no printer there */
+    switch (function) {
+    case PRN_INIT:
+        return port0->init();
+    case PRN_PRINT:
+        return port0->print(character);
+    default:
+        return PRN_IO_ERROR;
+    }
+}

@@ -1,0 +1,152 @@
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "run.h"
+
+namespace {
+
+using Start = Run;
+
+TEST_F(Start, WrongArgumentCountTouchesNothing)
+{
+    write("script", "E\n");
+    for (const auto &args : {std::vector<std::string>{}, {"script", "script"}}) {
+        run_result result = run(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "usage: escprint script\n");
+        EXPECT_FALSE(exists("trace"));
+    }
+}
+
+TEST_F(Start, ScriptThatCannotBeOpenedTouchesNoPrinter)
+{
+    run_result result = run({"missing.prn"}, {{"ESCPRINT_LPT1", unset}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              "escprint: cannot open script 'missing.prn': No such file or directory\n");
+    EXPECT_FALSE(exists("lpt1.prn"));
+}
+
+TEST_F(Start, ScriptThatCannotBeReadEndsTheRun)
+{
+    ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
+    run_result result = run({"dir"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: cannot read script 'dir': Is a directory\n");
+    EXPECT_EQ(read("trace"), "1 0 0 144\n");
+}
+
+TEST_F(Start, TraceHasOneLinePerCall)
+{
+    write("script", "E\n");
+    EXPECT_EQ(run({"script"}, {{"ESCPRINT_SIM_STATUS", "0x01,0x01 0x28"}}).status, 0);
+    EXPECT_EQ(read("trace"), "1 0 0 1\n0 27 0 1\n0 27 0 40\n0 69 0 144\n");
+}
+
+using Binding = Run;
+
+TEST_F(Binding, DefaultIsTheFileLpt1Prn)
+{
+    write("script", "E\n-f\n");
+    write("f", "\x1a\r\n");
+    for (const char *value : {unset, ""}) {
+        run_result result = run({"script"}, {{"ESCPRINT_LPT1", value}});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(read("lpt1.prn"), "\x1b"
+                                    "E\x1a\r\n");
+    }
+}
+
+TEST_F(Binding, FileGetsTheBytesExactly)
+{
+    write("script", "@\n-f\nE\n");
+    write("f", std::string("\0\xff\x1b", 3));
+    EXPECT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "file:out.prn"}}).status, 0);
+    EXPECT_EQ(read("out.prn"), std::string("\x1b@\0\xff\x1b\x1b"
+                                           "E",
+                                           7));
+}
+
+TEST_F(Binding, FileThatCannotBeWrittenIsAnIoErrorForEveryByte)
+{
+    write("script", "E\n");
+    const char *report = "E\n"
+                         "escprint: printer fault\n  byte 0x1B (27)\n  status 0x08 (I/O error)\n"
+                         "escprint: printer fault\n  byte 0x45 (69)\n  status 0x08 (I/O error)\n";
+    for (const char *value : {"file:/dev/full", "file:no/such/dir/out.prn"}) {
+        run_result result = run({"script"}, {{"ESCPRINT_LPT1", value}});
+        EXPECT_EQ(result.status, 0) << value;
+        EXPECT_EQ(result.out, report) << value;
+    }
+}
+
+TEST_F(Binding, FifoWhoseReaderLeavesIsAnIoErrorNotADeath)
+{
+    const size_t size = 1 << 20; /* well past what a pipe holds */
+    write("script", "-big\n");
+    write("big", std::string(size, 'x'));
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    std::thread reader([this] {
+        int fd = open(path("fifo").c_str(), O_RDONLY);
+        char byte;
+        ASSERT_EQ(::read(fd, &byte, 1), 1);
+        close(fd);
+    });
+    run_result result = run({"script"}, {{"ESCPRINT_LPT1", "file:fifo"}});
+    reader.join();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("escprint: printer fault\n  at offset "), std::string::npos);
+    EXPECT_NE(result.out.find("status 0x08 (I/O error)\n"), std::string::npos);
+}
+
+TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
+{
+    struct {
+        const char *lpt1;
+        const char *statuses;
+        const char *message;
+    } cases[] = {
+        {"lpt1.prn", "",
+         "escprint: ESCPRINT_LPT1='lpt1.prn': not a printer port; use one of file:PATH sim:PATH\n"},
+        {"lpt:x", "",
+         "escprint: ESCPRINT_LPT1='lpt:x': not a printer port; use one of file:PATH sim:PATH\n"},
+        {"file:", "", "escprint: ESCPRINT_LPT1='file:': no file name after 'file:'\n"},
+        {"sim:", "", "escprint: ESCPRINT_LPT1='sim:': no file name after 'sim:'\n"},
+        {"sim:trace", "0x01*",
+         "escprint: ESCPRINT_LPT1='sim:trace': ESCPRINT_SIM_STATUS='0x01*' "
+         "is not a status list (such as 0x01*3,0x28,144)\n"},
+        {"sim:no/dir/trace", "",
+         "escprint: ESCPRINT_LPT1='sim:no/dir/trace': cannot create 'no/dir/trace': No such file "
+         "or directory\n"},
+    };
+    write("script", "E\n");
+    for (const auto &c : cases) {
+        run_result result =
+            run({"script"}, {{"ESCPRINT_LPT1", c.lpt1}, {"ESCPRINT_SIM_STATUS", c.statuses}});
+        EXPECT_EQ(result.status, 1) << c.lpt1;
+        EXPECT_EQ(result.out, c.message);
+        EXPECT_FALSE(exists("trace")) << c.lpt1;
+        EXPECT_FALSE(exists("lpt1.prn")) << c.lpt1;
+    }
+}
+
+TEST_F(Binding, LostStandardOutputIsAFailureAfterTheWholeRun)
+{
+    write("script", "E\n");
+    std::string command =
+        "cd '" + dir + "' && ESCPRINT_LPT1=sim:trace '" ESCPRINT_BINARY "' script >/dev/full 2>err";
+    int status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read("err"), "escprint: cannot write standard output: No space left on device\n");
+    EXPECT_EQ(offered(), "\x1b"
+                         "E");
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "run.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+const char *const unset = "<unset>";
+
+void Run::SetUp()
+{
+    char pattern[] = "/tmp/escprint-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+}
+
+void Run::TearDown()
+{
+    std::string command = "chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+}
+
+std::string Run::path(const std::string &name) const
+{
+    return dir + "/" + name;
+}
+
+void Run::write(const std::string &name, const std::string &content) const
+{
+    std::ofstream file(path(name), std::ios::binary);
+    file << content;
+    ASSERT_TRUE(file.good()) << name;
+}
+
+std::string Run::read(const std::string &name) const
+{
+    std::ifstream file(path(name), std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+bool Run::exists(const std::string &name) const
+{
+    struct stat st;
+    return lstat(path(name).c_str(), &st) == 0;
+}
+
+run_result Run::run(const std::vector<std::string> &args,
+                    const std::map<std::string, std::string> &env) const
+{
+    std::map<std::string, std::string> settings = {{"ESCPRINT_LPT1", "sim:trace"}};
+    for (const auto &[name, value] : env)
+        settings[name] = value;
+
+    /* The caller's environment, less what would steer the program. */
+    std::vector<std::string> environment;
+    for (char **variable = environ; *variable != nullptr; variable++)
+        if (strncmp(*variable, "ESCPRINT_", 9) != 0)
+            environment.emplace_back(*variable);
+    for (const auto &[name, value] : settings)
+        if (value != unset)
+            environment.push_back(name + "=" + value);
+
+    std::vector<char *> argv{const_cast<char *>(ESCPRINT_BINARY)};
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (std::string &variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    std::string out = path(".stdout"), err = path(".stderr");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in_fd = open("/dev/null", O_RDONLY);
+        if (out_fd < 0 || err_fd < 0 || in_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
+            dup2(in_fd, 0) < 0 || chdir(dir.c_str()) != 0)
+            _exit(127);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    run_result result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.out = read(".stdout");
+    result.err = read(".stderr");
+    unlink(out.c_str());
+    unlink(err.c_str());
+    return result;
+}
+
+std::string Run::offered() const
+{
+    std::istringstream trace(read("trace"));
+    std::string bytes;
+    int function, character, port, status;
+    while (trace >> function >> character >> port >> status)
+        if (function == 0)
+            bytes += static_cast<char>(character);
+    return bytes;
+}

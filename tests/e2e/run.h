@@ -1,0 +1,43 @@
+#ifndef ESCPRINT_TESTS_RUN_H
+#define ESCPRINT_TESTS_RUN_H
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+/* What a run of the built program left. */
+struct run_result {
+    int status; /* exit status, or 128 + signal */
+    std::string out;
+    std::string err;
+};
+
+/* Each test works in a fresh directory of its own, where the program runs. */
+class Run : public testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string path(const std::string &name) const;
+    void write(const std::string &name, const std::string &content) const;
+    std::string read(const std::string &name) const;
+    bool exists(const std::string &name) const;
+
+    /* Runs escprint with the arguments, in the test's directory, with
+     * ESCPRINT_LPT1=sim:trace unless env says otherwise. */
+    run_result run(const std::vector<std::string> &args,
+                   const std::map<std::string, std::string> &env = {}) const;
+
+    /* The bytes offered to the simulated printer, in order, one per
+     * function 0 call of its trace. */
+    std::string offered() const;
+
+    std::string dir;
+};
+
+/* A value for Run::run's env that leaves the variable unset. */
+extern const char *const unset;
+
+#endif
