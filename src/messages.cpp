@@ -16,20 +16,25 @@ static void note_output_error(void)
         output_error = errno != 0 ? errno : EIO;
 }
 
-__attribute__((format(printf, 1, 2))) static void say(const char *format, ...)
+/* A message begins a line of its own, also after the echo of a last line
+ * that had no line feed. */
+static void begin_message(void)
 {
-    va_list args;
-
-    va_start(args, format);
-    /* A message begins a line of its own, also after the echo of a last
-     * line that had no line feed. */
     if (!at_line_start && putchar('\n') == EOF)
         note_output_error();
-    if (vprintf(format, args) < 0)
-        note_output_error();
-    va_end(args);
     at_line_start = true;
     output_pending = true;
+}
+
+__attribute__((format(printf, 1, 2))) static void say(const char *format, ...)
+{
+    begin_message();
+    va_list args;
+    va_start(args, format);
+    int written = vprintf(format, args);
+    va_end(args);
+    if (written < 0)
+        note_output_error();
 }
 
 void write_echo(const char *line)
@@ -133,6 +138,11 @@ void msg_fault_status(int status)
 void msg_bad_setting(const char *variable, const char *value, const char *reason)
 {
     say("escprint: %s='%s': %s\n", variable, value, reason);
+}
+
+void msg_port_trouble(const char *port, const char *reason)
+{
+    say("escprint: %s: %s\n", port, reason);
 }
 
 void describe_status(int status, char *text, int size)

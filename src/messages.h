@@ -41,6 +41,9 @@ void msg_fault_status(int status);
 /* A setting in the environment that names no usable printer port. */
 void msg_bad_setting(const char *variable, const char *value, const char *reason);
 
+/* Bytes sent to the printer port may not have reached the printer. */
+void msg_port_trouble(const char *port, const char *reason);
+
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */
 void describe_status(int status, char *text, int size);

@@ -74,4 +74,4 @@ static uint8_t sim_print(uint8_t character)
     return answer(PRN_PRINT, character);
 }
 
-const printer_binding sim_binding = {"sim", "sim:PATH", sim_setup, sim_init, sim_print};
+const printer_binding sim_binding = {"sim", "sim:PATH", sim_setup, sim_init, sim_print, nullptr};

@@ -26,12 +26,20 @@ struct printer_binding {
     /* Offers one byte (service function 0); gives the status. PRN_TIMEOUT
      * means the byte was not taken and may be offered again. */
     uint8_t (*print)(uint8_t character);
+
+    /* At the end of the process: lets the port take what it holds and
+     * closes it. Returns nullptr, or why bytes the printer was given may not
+     * have reached it. May be nullptr when there is nothing to finish. */
+    const char *(*finish)(void);
 };
 
 /* What a printer that has taken a byte answers: not busy, selected. */
 const uint8_t PRN_READY = PRN_NOT_BUSY | PRN_SELECTED;
 
-extern const printer_binding file_binding; /* bind_file.cpp */
-extern const printer_binding sim_binding;  /* bind_sim.cpp */
+extern const printer_binding file_binding;    /* bind_file.cpp */
+extern const printer_binding sim_binding;     /* bind_sim.cpp */
+extern const printer_binding parport_binding; /* bind_parport.cpp */
+extern const printer_binding lp_binding;      /* bind_lp.cpp */
+extern const printer_binding tcp_binding;     /* bind_tcp.cpp */
 
 #endif

@@ -6,17 +6,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../messages.h"
 #include "binding.h"
 #include "service.h"
 
-static const printer_binding *const bindings[] = {&file_binding, &sim_binding};
+static const printer_binding *const bindings[] = {&file_binding, &sim_binding, &parport_binding,
+                                                  &lp_binding, &tcp_binding};
 
-/* Where port 0 goes when ESCPRINT_LPT1 is unset or empty. */
-static const char default_port0[] = "file:lpt1.prn";
+/* Where port 0 goes when ESCPRINT_LPT1 is unset or empty: the machine's
+ * first parallel port where it has one, else a file. */
+static const char default_parport[] = "parport:/dev/parport0";
+static const char default_file[] = "file:lpt1.prn";
 
 static const printer_binding *port0;
+static const char *port0_setting;
 
 static const printer_binding *find_binding(const char *value, const char **argument)
 {
@@ -41,13 +47,28 @@ static const printer_binding *find_binding(const char *value, const char **argum
     exit(1);
 }
 
+/* Runs at the end of the process, after the last byte. */
+static void finish_port0(void)
+{
+    const char *trouble = port0->finish();
+    if (trouble == nullptr)
+        return;
+    msg_port_trouble(port0_setting, trouble);
+    /* Bytes may not have reached the printer: the run did not succeed,
+     * whatever status it was ending with. */
+    fflush(stdout);
+    _exit(1);
+}
+
 static void bind_port0(void)
 {
     const char *value = getenv("ESCPRINT_LPT1");
     const char *argument = nullptr;
+    struct stat st;
 
     if (value == nullptr || *value == '\0')
-        value = default_port0;
+        value =
+            stat(default_parport + strlen("parport:"), &st) == 0 ? default_parport : default_file;
 
     /* A reader that went away (a pipe, a FIFO, a socket) is the printer's
      * I/O error, answered and reported like any other, not a reason to die. */
@@ -65,6 +86,9 @@ static void bind_port0(void)
     if (reason != nullptr)
         reject_setting(value, reason);
     port0 = binding;
+    port0_setting = value;
+    if (binding->finish != nullptr)
+        atexit(finish_port0);
 }
 
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)

@@ -113,9 +113,24 @@ TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
         const char *message;
     } cases[] = {
         {"lpt1.prn", "",
-         "escprint: ESCPRINT_LPT1='lpt1.prn': not a printer port; use one of file:PATH sim:PATH\n"},
+         "escprint: ESCPRINT_LPT1='lpt1.prn': not a printer port; use one of file:PATH sim:PATH "
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT]\n"},
         {"lpt:x", "",
-         "escprint: ESCPRINT_LPT1='lpt:x': not a printer port; use one of file:PATH sim:PATH\n"},
+         "escprint: ESCPRINT_LPT1='lpt:x': not a printer port; use one of file:PATH sim:PATH "
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT]\n"},
+        {"parport:", "", "escprint: ESCPRINT_LPT1='parport:': no device after 'parport:'\n"},
+        {"lp:", "", "escprint: ESCPRINT_LPT1='lp:': no device after 'lp:'\n"},
+        {"tcp:", "", "escprint: ESCPRINT_LPT1='tcp:': no host after 'tcp:'\n"},
+        {"tcp::9100", "", "escprint: ESCPRINT_LPT1='tcp::9100': no host after 'tcp:'\n"},
+        {"tcp:printer:0", "",
+         "escprint: ESCPRINT_LPT1='tcp:printer:0': the port is not a number from 1 to 65535\n"},
+        {"tcp:printer:65536", "",
+         "escprint: ESCPRINT_LPT1='tcp:printer:65536': the port is not a number from 1 to "
+         "65535\n"},
+        {"tcp:printer:91x", "",
+         "escprint: ESCPRINT_LPT1='tcp:printer:91x': the port is not a number from 1 to 65535\n"},
+        {"tcp:[::1", "",
+         "escprint: ESCPRINT_LPT1='tcp:[::1': an IPv6 address goes in brackets: tcp:[::1]:9100\n"},
         {"file:", "", "escprint: ESCPRINT_LPT1='file:': no file name after 'file:'\n"},
         {"sim:", "", "escprint: ESCPRINT_LPT1='sim:': no file name after 'sim:'\n"},
         {"sim:trace", "0x01*",

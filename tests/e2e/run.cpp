@@ -55,6 +55,12 @@ bool Run::exists(const std::string &name) const
 run_result Run::run(const std::vector<std::string> &args,
                     const std::map<std::string, std::string> &env) const
 {
+    return wait(start(args, env));
+}
+
+pid_t Run::start(const std::vector<std::string> &args,
+                 const std::map<std::string, std::string> &env) const
+{
     std::map<std::string, std::string> settings = {{"ESCPRINT_LPT1", "sim:trace"}};
     for (const auto &[name, value] : env)
         settings[name] = value;
@@ -89,6 +95,12 @@ run_result Run::run(const std::vector<std::string> &args,
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+run_result Run::wait(pid_t pid) const
+{
+    std::string out = path(".stdout"), err = path(".stderr");
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
     run_result result;

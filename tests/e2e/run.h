@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 /* What a run of the built program left. */
@@ -29,6 +30,11 @@ class Run : public testing::Test {
      * ESCPRINT_LPT1=sim:trace unless env says otherwise. */
     run_result run(const std::vector<std::string> &args,
                    const std::map<std::string, std::string> &env = {}) const;
+
+    /* The same in two steps, for tests that act while the program runs. */
+    pid_t start(const std::vector<std::string> &args,
+                const std::map<std::string, std::string> &env = {}) const;
+    run_result wait(pid_t pid) const;
 
     /* The bytes offered to the simulated printer, in order, one per
      * function 0 call of its trace. */

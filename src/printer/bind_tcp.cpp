@@ -1,0 +1,179 @@
+/*
+ * tcp:HOST[:PORT]: a network printer's raw socket (AppSocket, JetDirect),
+ * port 9100 unless another is given. A printer that does not answer or does
+ * not read holds the run with time-outs, as a spooler would wait for it.
+ */
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "binding.h"
+#include "port_status.h"
+#include "wait.h"
+
+/* How long the end of the run waits for the printer to close its side. */
+const int LINGER_MS = 5000;
+
+static char host[256];
+static char port[6] = "9100";
+static int printer_socket = -1;
+
+/* HOST, HOST:PORT, [IPV6] or [IPV6]:PORT. A bare IPv6 address, with more
+ * than one colon and no brackets, is all host. */
+static const char *tcp_setup(const char *argument)
+{
+    const char *host_start = argument;
+    const char *host_end = argument + strlen(argument);
+    const char *port_text = nullptr;
+
+    if (*argument == '[') {
+        host_start = argument + 1;
+        host_end = strchr(host_start, ']');
+        if (host_end == nullptr || (host_end[1] != '\0' && host_end[1] != ':'))
+            return "an IPv6 address goes in brackets: tcp:[::1]:9100";
+        if (host_end[1] == ':')
+            port_text = host_end + 2;
+    } else {
+        const char *colon = strchr(argument, ':');
+        if (colon != nullptr && strchr(colon + 1, ':') == nullptr) {
+            host_end = colon;
+            port_text = colon + 1;
+        }
+    }
+    size_t length = static_cast<size_t>(host_end - host_start);
+    if (length == 0)
+        return "no host after 'tcp:'";
+    if (length >= sizeof host)
+        return "the host name is too long";
+    memcpy(host, host_start, length);
+    host[length] = '\0';
+    if (port_text != nullptr) {
+        unsigned long number = 0;
+        size_t digits = strspn(port_text, "0123456789");
+        if (digits == 0 || digits > 5 || port_text[digits] != '\0' ||
+            (number = strtoul(port_text, nullptr, 10)) == 0 || number > 65535)
+            return "the port is not a number from 1 to 65535";
+        snprintf(port, sizeof port, "%lu", number);
+    }
+    return nullptr;
+}
+
+/* One try at each of the host's addresses, each bounded by the deadline. */
+static bool connect_once(int64_t deadline)
+{
+    addrinfo hints = {};
+    addrinfo *addresses = nullptr;
+
+    hints.ai_socktype = SOCK_STREAM;
+    if (getaddrinfo(host, port, &hints, &addresses) != 0)
+        return false;
+    for (addrinfo *address = addresses; address != nullptr; address = address->ai_next) {
+        int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                        address->ai_protocol);
+        if (fd < 0)
+            continue;
+        int err = connect(fd, address->ai_addr, address->ai_addrlen) == 0 ? 0 : errno;
+        if (err == EINPROGRESS) {
+            pollfd connecting = {fd, POLLOUT, 0};
+            socklen_t size = sizeof err;
+            if (poll(&connecting, 1, ms_until(deadline)) == 1)
+                (void)getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size);
+            else
+                err = ETIMEDOUT;
+        }
+        if (err == 0) {
+            printer_socket = fd;
+            break;
+        }
+        close(fd);
+    }
+    freeaddrinfo(addresses);
+    return printer_socket >= 0;
+}
+
+/* Tries to connect until the deadline, asleep between tries: a printer
+ * that refuses at once must not make the run spin. */
+static bool connect_within(int64_t deadline)
+{
+    for (long pause_ms = 50;; pause_ms = pause_ms < 400 ? pause_ms * 2 : pause_ms) {
+        if (connect_once(deadline))
+            return true;
+        int left = ms_until(deadline);
+        if (left == 0)
+            return false;
+        sleep_us((pause_ms < left ? pause_ms : left) * 1000L);
+    }
+}
+
+static uint8_t tcp_init(void)
+{
+    if (printer_socket >= 0)
+        return PRN_READY;
+    return connect_within(now_ms() + SERVICE_WAIT_MS) ? PRN_READY : PRN_TIMEOUT;
+}
+
+/* After a broken connection the next byte connects again: the byte that met
+ * the break is reported, none is sent twice. */
+static uint8_t tcp_print(uint8_t character)
+{
+    int64_t deadline = now_ms() + SERVICE_WAIT_MS;
+
+    if (printer_socket < 0 && !connect_within(deadline))
+        return PRN_TIMEOUT;
+    for (;;) {
+        ssize_t sent = send(printer_socket, &character, 1, MSG_NOSIGNAL);
+        if (sent == 1)
+            return PRN_READY;
+        if (sent < 0 && errno == EINTR)
+            continue;
+        uint8_t status = status_for_send_error(sent < 0 ? errno : EIO);
+        if (status != PRN_TIMEOUT) {
+            close(printer_socket);
+            printer_socket = -1;
+            return status;
+        }
+        int left = ms_until(deadline);
+        if (left == 0)
+            return PRN_TIMEOUT;
+        pollfd printer = {printer_socket, POLLOUT, 0};
+        (void)poll(&printer, 1, left);
+    }
+}
+
+/* Closing with unread data from the printer would make the kernel reset the
+ * connection and drop what the printer has not yet read: say that the job
+ * is done, read what the printer sends back until it closes, then close. */
+static const char *tcp_finish(void)
+{
+    char discard[512];
+    const char *trouble = nullptr;
+    int64_t deadline = now_ms() + LINGER_MS;
+
+    if (printer_socket < 0)
+        return nullptr;
+    shutdown(printer_socket, SHUT_WR);
+    for (;;) {
+        pollfd printer = {printer_socket, POLLIN, 0};
+        int left = ms_until(deadline);
+        if (left == 0 || poll(&printer, 1, left) == 0)
+            break;
+        ssize_t got = recv(printer_socket, discard, sizeof discard, 0);
+        if (got == 0)
+            break;
+        if (got < 0 && errno != EINTR && errno != EAGAIN) {
+            trouble = "the printer reset the connection before it had read every byte";
+            break;
+        }
+    }
+    close(printer_socket);
+    printer_socket = -1;
+    return trouble;
+}
+
+const printer_binding tcp_binding = {"tcp",    "tcp:HOST[:PORT]", tcp_setup,
+                                     tcp_init, tcp_print,         tcp_finish};

@@ -1,0 +1,38 @@
+#ifndef ESCPRINT_PRINTER_PORT_STATUS_H
+#define ESCPRINT_PRINTER_PORT_STATUS_H
+
+#include <cstdint>
+
+/*
+ * How the bindings' conditions map onto the BIOS status bits (PRN_*): pure
+ * functions, so each mapping can be read and tested as a table.
+ */
+
+/* The status register of a PC parallel port (ppdev's PPRSTATUS, the lp
+ * driver's LPGETSTATUS) in the BIOS's form: nERROR and nACK are inverted;
+ * bit 0, an EPP time-out flag on some ports, is no BIOS time-out and is
+ * dropped. */
+uint8_t status_from_lpt_register(uint8_t raw);
+
+/* usblp's LPGETSTATUS, the printer's port-status byte, in the BIOS's form.
+ * Only 0x08 (not error), 0x10 (selected) and 0x20 (paper empty) mean
+ * anything there; the int comes sign-extended. The device tells nothing of
+ * busy or acknowledge, so the answer says not busy. */
+uint8_t status_from_usblp(int value);
+
+/* The status for a byte that the port did not take within the service's
+ * wait, given the port's status then: a printer out of paper, off line or in
+ * error answers with that fault, any other with a time-out. */
+uint8_t status_after_wait(uint8_t status);
+
+/* The status for a write(2) of a byte to a printer device that failed with
+ * errno err: EAGAIN is a printer not ready (time-out), ENOSPC paper out,
+ * anything else (EIO, ENODEV, ...) an I/O error. */
+uint8_t status_for_write_error(int err);
+
+/* The status for a send(2) to a network printer that failed with errno err:
+ * EAGAIN is a printer not reading (time-out); anything else, EPIPE and
+ * ECONNRESET among them, is an I/O error and ends the connection. */
+uint8_t status_for_send_error(int err);
+
+#endif
