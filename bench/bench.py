@@ -9,6 +9,8 @@
 - Peak memory (maximum resident set) of escprint for both sizes.
 - A script of 1,000,000 escape lines, against bare_loop writing the same
   bytes: what reading, echoing and classifying the lines adds.
+- tcp: on loopback, a 4 MiB inserted file sent a byte per call, against
+  the same bytes handed to the kernel in one large write.
 
 Each figure is the best of several runs, the two programs taking turns;
 every output is checked byte for byte against what should have been sent.
@@ -18,7 +20,9 @@ import os
 import random
 import subprocess
 import sys
+import socket
 import tempfile
+import threading
 import time
 
 ROUNDS = 3
@@ -68,6 +72,57 @@ def compare(label, work, payload, script, expected_bytes):
     return peak
 
 
+def tcp_printer(expected):
+    """A loopback listener that reads one connection to its end and checks
+    it; gives (port, thread, result) where result holds the end time."""
+    listener = socket.create_server(("127.0.0.1", 0))
+    result = {}
+
+    def serve():
+        connection, _ = listener.accept()
+        digest_ = hashlib.sha256()
+        while chunk := connection.recv(1 << 20):
+            digest_.update(chunk)
+        result["end"] = time.perf_counter()
+        result["ok"] = digest_.hexdigest() == hashlib.sha256(expected).hexdigest()
+        connection.close()
+        listener.close()
+
+    thread = threading.Thread(target=serve)
+    thread.start()
+    return listener.getsockname()[1], thread, result
+
+
+def compare_tcp(work, data):
+    """escprint's byte per call against one sendall of the same bytes."""
+    with open(os.path.join(work, "data.bin"), "wb") as f:
+        f.write(data)
+    with open(os.path.join(work, "insert.prn"), "w") as f:
+        f.write("-data.bin\n")
+    esc_best = large_best = float("inf")
+    for _ in range(ROUNDS):
+        port, thread, result = tcp_printer(data)
+        env = dict(os.environ, ESCPRINT_LPT1=f"tcp:127.0.0.1:{port}")
+        t, _ = run([f"{BUILD}/escprint", "insert.prn"], work, env)
+        thread.join()
+        if not result["ok"]:
+            sys.exit("bench: tcp: the printer did not get the bytes sent")
+        esc_best = min(esc_best, t)
+
+        port, thread, result = tcp_printer(data)
+        start = time.perf_counter()
+        with socket.create_connection(("127.0.0.1", port)) as sender:
+            sender.sendall(data)
+            sender.shutdown(socket.SHUT_WR)
+            thread.join()
+        large_best = min(large_best, result["end"] - start)
+        if not result["ok"]:
+            sys.exit("bench: tcp: one large write did not arrive whole")
+    mib = len(data) / 2**20
+    print(f"| tcp {mib:.0f} MiB, one large write against a byte per call | {large_best:.3f} s | "
+          f"{esc_best:.3f} s | {large_best / esc_best:.3f} | {mib / esc_best:.2f} MiB/s | |")
+
+
 def main():
     if not os.access("/usr/bin/time", os.X_OK):
         sys.exit("bench: needs GNU time: apt-get install time")
@@ -100,6 +155,7 @@ def main():
         with open(os.path.join(work, "lines.bin"), "wb") as f:
             f.write(sent)
         compare("1,000,000 lines", work, "lines.bin", "lines.prn", bytes(sent))
+        compare_tcp(work, rng.randbytes(4 * 2**20))
         print(f"\npeak RSS, 32 MiB against 1 MiB: {peaks[1] / peaks[0]:.3f}")
 
 

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <netinet/in.h>
 #include <random>
 #include <sstream>
@@ -44,6 +45,12 @@ int port_of(int fd)
     socklen_t size = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
     return ntohs(address.sin_port);
+}
+
+/* The setting that sends port 0 to the listener. */
+std::map<std::string, std::string> port0_at(int listener)
+{
+    return {{"ESCPRINT_LPT1", "tcp:127.0.0.1:" + std::to_string(port_of(listener))}};
 }
 
 /* Reads up to limit bytes, or until the sender closes. */
@@ -103,8 +110,7 @@ TEST_F(Tcp, PrinterGetsEveryByteInOrder)
         received = receive(connection);
         close(connection);
     });
-    run_result result =
-        run({"script"}, {{"ESCPRINT_LPT1", "tcp:127.0.0.1:" + std::to_string(port_of(listener))}});
+    run_result result = run({"script"}, port0_at(listener));
     printer.join();
     close(listener);
     EXPECT_EQ(result.status, 0);
@@ -122,8 +128,7 @@ TEST_F(Tcp, PrinterThatStopsReadingHoldsTheRunAsleep)
     write("data", data);
     int listener = listen_loopback(0, 4096);
     ASSERT_GE(listener, 0);
-    pid_t pid = start({"script"},
-                      {{"ESCPRINT_LPT1", "tcp:127.0.0.1:" + std::to_string(port_of(listener))}});
+    pid_t pid = start({"script"}, port0_at(listener));
     int connection = accept(listener, nullptr, nullptr);
 
     /* Not reading: once the buffers between are full the program's CPU time
@@ -171,8 +176,7 @@ TEST_F(Tcp, PrinterThatClosesMidFileIsOneFaultThenANewConnection)
         second = receive(connection);
         close(connection);
     });
-    run_result result =
-        run({"script"}, {{"ESCPRINT_LPT1", "tcp:127.0.0.1:" + std::to_string(port_of(listener))}});
+    run_result result = run({"script"}, port0_at(listener));
     printer.join();
     close(listener);
 
