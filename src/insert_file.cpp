@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "printer/printer.h"
 #include "run_state.h"
+#include "status_line.h"
 
 void insert_file(void)
 {
@@ -29,6 +30,7 @@ void insert_file(void)
     }
     inserting = true;
     insert_count = 0;
+    status_insert_begin(name, file);
 
     /* The count goes up after printer_send returns, so that a fault report
      * shows the offset of the byte that met the fault. */
@@ -41,6 +43,7 @@ void insert_file(void)
         msg_insert_read(name, errno);
         exit(1);
     }
+    status_insert_end();
     if (close_stream(file) != 0) {
         msg_insert_close(name, errno);
         exit(1);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "status_line.h"
+
 static bool output_pending; /* written to stdout since the last flush */
 static bool at_line_start = true;
 static int output_error; /* errno of the first failed write, 0 if none */
@@ -20,6 +22,7 @@ static void note_output_error(void)
  * that had no line feed. */
 static void begin_message(void)
 {
+    status_erase();
     if (!at_line_start && putchar('\n') == EOF)
         note_output_error();
     at_line_start = true;
@@ -43,6 +46,7 @@ void write_echo(const char *line)
 
     if (length == 0)
         return;
+    status_erase();
     if (fwrite(line, 1, length, stdout) != length)
         note_output_error();
     at_line_start = line[length - 1] == '\n';
@@ -60,6 +64,7 @@ void flush_output(void)
 
 int finish_output(void)
 {
+    status_erase();
     output_pending = true;
     flush_output();
     if (output_error == 0 && !ferror(stdout))

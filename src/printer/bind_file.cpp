@@ -42,5 +42,5 @@ static uint8_t file_print(uint8_t character)
     return written == 1 ? PRN_READY : PRN_IO_ERROR;
 }
 
-const printer_binding file_binding = {"file",    "file:PATH", file_setup,
-                                      file_init, file_print,  nullptr};
+const printer_binding file_binding = {"file",     "file:PATH", file_setup, file_init,
+                                      file_print, nullptr,     nullptr};

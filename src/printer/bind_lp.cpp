@@ -125,4 +125,5 @@ static const char *lp_finish(void)
     return ready > 0 ? nullptr : "the printer did not take the last bytes in time";
 }
 
-const printer_binding lp_binding = {"lp", "lp:DEVICE", lp_setup, lp_init, lp_print, lp_finish};
+const printer_binding lp_binding = {"lp",     "lp:DEVICE", lp_setup, lp_init,
+                                    lp_print, lp_finish,   nullptr};

@@ -108,5 +108,5 @@ static uint8_t parport_print(uint8_t character)
     return status_from_lpt_register(raw);
 }
 
-const printer_binding parport_binding = {"parport",    "parport:DEVICE", parport_setup,
-                                         parport_init, parport_print,    nullptr};
+const printer_binding parport_binding = {
+    "parport", "parport:DEVICE", parport_setup, parport_init, parport_print, nullptr, nullptr};

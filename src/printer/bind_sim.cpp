@@ -74,4 +74,5 @@ static uint8_t sim_print(uint8_t character)
     return answer(PRN_PRINT, character);
 }
 
-const printer_binding sim_binding = {"sim", "sim:PATH", sim_setup, sim_init, sim_print, nullptr};
+const printer_binding sim_binding = {"sim",     "sim:PATH", sim_setup, sim_init,
+                                     sim_print, nullptr,    nullptr};

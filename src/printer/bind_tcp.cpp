@@ -175,5 +175,10 @@ static const char *tcp_finish(void)
     return trouble;
 }
 
-const printer_binding tcp_binding = {"tcp",    "tcp:HOST[:PORT]", tcp_setup,
-                                     tcp_init, tcp_print,         tcp_finish};
+static const char *tcp_waiting(void)
+{
+    return printer_socket < 0 ? "not connected" : "not reading";
+}
+
+const printer_binding tcp_binding = {"tcp",     "tcp:HOST[:PORT]", tcp_setup,  tcp_init,
+                                     tcp_print, tcp_finish,        tcp_waiting};

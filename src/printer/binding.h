@@ -31,6 +31,9 @@ struct printer_binding {
      * closes it. Returns nullptr, or why bytes the printer was given may not
      * have reached it. May be nullptr when there is nothing to finish. */
     const char *(*finish)(void);
+
+    /* Why the last time-out, in a few words, or nullptr; may be nullptr. */
+    const char *(*waiting)(void);
 };
 
 /* What a printer that has taken a byte answers: not busy, selected. */

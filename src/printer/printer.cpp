@@ -2,6 +2,7 @@
 
 #include "../messages.h"
 #include "../run_state.h"
+#include "../status_line.h"
 #include "service.h"
 
 /* The first printer port in the BIOS's numbering. */
@@ -22,9 +23,13 @@ void printer_send(int byte)
 
     /* No count and no pause of its own: a printer that is not ready holds
      * the run at this byte, and the service's own wait paces the retries. */
-    do
+    for (;;) {
         status = printer_service(PRN_PRINT, static_cast<uint8_t>(byte), printer_port);
-    while (status & PRN_TIMEOUT);
+        if (!(status & PRN_TIMEOUT))
+            break;
+        status_waiting(status);
+    }
+    status_sent();
 
     if ((status & PRN_FAULT_MASK) == 0)
         return;

@@ -28,4 +28,9 @@ const uint8_t PRN_FAULT_MASK = PRN_IO_ERROR | PRN_OUT_OF_PAPER;
  * on its own and never prints. */
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port);
 
+/* Why the last call answered with a time-out, in a few words ("not
+ * connected"), or nullptr when the service cannot tell more than the status
+ * says. Reaches no printer: it is for the status line only. */
+const char *printer_service_waiting(void);
+
 #endif

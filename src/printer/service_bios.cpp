@@ -16,3 +16,8 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
     int86(0x17, &regs, &regs);
     return regs.h.ah;
 }
+
+const char *printer_service_waiting(void)
+{
+    return nullptr;
+}

@@ -106,3 +106,8 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
         return PRN_IO_ERROR;
     }
 }
+
+const char *printer_service_waiting(void)
+{
+    return port0 != nullptr && port0->waiting != nullptr ? port0->waiting() : nullptr;
+}

@@ -13,3 +13,8 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
     service_answers.pop_front();
     return status;
 }
+
+const char *printer_service_waiting(void)
+{
+    return nullptr;
+}

@@ -1,0 +1,157 @@
+#include "status_line.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "printer/service.h"
+
+/* A wait this long gets a line of its own; a redraw comes at most this often. */
+const int64_t WAIT_SHOWN_MS = 1000;
+const int64_t REDRAW_MS = 100;
+
+static enum { UNKNOWN, OFF, ON } terminal = UNKNOWN;
+static int columns = 80;
+static bool shown;
+static int64_t last_draw_ms;
+
+static const char *insert_name; /* nullptr between inserted files */
+static long long insert_size;   /* -1 when not known */
+static int64_t insert_start_ms;
+static long long insert_sent; /* not insert_count, which wraps at 4 GiB */
+
+static int64_t waiting_since_ms; /* 0 while the printer takes bytes */
+static uint8_t waiting_status;
+
+static int64_t clock_ms(void)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+/* Decided once: a terminal that understands "erase to the end of line". */
+static bool on_terminal(void)
+{
+    if (terminal == UNKNOWN) {
+        const char *term = getenv("TERM");
+        terminal = isatty(STDERR_FILENO) && term != nullptr && strcmp(term, "dumb") != 0 ? ON : OFF;
+        winsize size;
+        if (terminal == ON && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
+            columns = size.ws_col;
+    }
+    return terminal == ON;
+}
+
+/* Why the printer keeps the byte: what the port can tell, else what the
+ * time-out status says. */
+static const char *why_waiting(uint8_t status)
+{
+    const char *reason = printer_service_waiting();
+    if (reason != nullptr)
+        return reason;
+    if (!(status & PRN_SELECTED))
+        return "not selected";
+    if (!(status & PRN_NOT_BUSY))
+        return "busy";
+    return "not taking data";
+}
+
+static void draw(int64_t now)
+{
+    char line[512];
+    int used = 0;
+
+    if (waiting_since_ms != 0 && now - waiting_since_ms >= WAIT_SHOWN_MS)
+        used += snprintf(line + used, sizeof line - used, "waiting for printer (%s) %lld s%s",
+                         why_waiting(waiting_status),
+                         static_cast<long long>((now - waiting_since_ms) / 1000),
+                         insert_name != nullptr ? " - " : "");
+    if (insert_name != nullptr) {
+        double seconds = static_cast<double>(now - insert_start_ms) / 1000;
+        double rate = seconds > 0 ? static_cast<double>(insert_sent) / seconds : 0;
+        used += snprintf(line + used, sizeof line - used, "%s: %lld", insert_name, insert_sent);
+        if (insert_size >= 0)
+            used +=
+                snprintf(line + used, sizeof line - used, " of %lld bytes (%d%%)", insert_size,
+                         insert_size > 0 ? static_cast<int>(insert_sent * 100 / insert_size) : 100);
+        else
+            used += snprintf(line + used, sizeof line - used, " bytes");
+        used += snprintf(line + used, sizeof line - used, ", %.1f kB/s", rate / 1000);
+    }
+    if (used <= 0)
+        return;
+    /* Longer than the terminal is wide, it would wrap, and erasing would
+     * take off only its last row. */
+    if (used >= columns)
+        used = columns - 1;
+    char out[520] = "\r";
+    memcpy(out + 1, line, static_cast<size_t>(used));
+    memcpy(out + 1 + used, "\033[K", 3);
+    if (write(STDERR_FILENO, out, static_cast<size_t>(used) + 4) > 0)
+        shown = true;
+    last_draw_ms = now;
+}
+
+static void maybe_draw(void)
+{
+    int64_t now = clock_ms();
+    if (now - last_draw_ms >= REDRAW_MS)
+        draw(now);
+}
+
+void status_insert_begin(const char *name, FILE *file)
+{
+    struct stat st;
+
+    if (!on_terminal())
+        return;
+    insert_name = name;
+    insert_size = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+    insert_start_ms = clock_ms();
+    insert_sent = 0;
+}
+
+void status_insert_end(void)
+{
+    insert_name = nullptr;
+}
+
+void status_waiting(uint8_t status)
+{
+    if (!on_terminal())
+        return;
+    if (waiting_since_ms == 0)
+        waiting_since_ms = clock_ms();
+    waiting_status = status;
+    maybe_draw();
+}
+
+void status_sent(void)
+{
+    if (terminal != ON)
+        return;
+    bool was_waiting = waiting_since_ms != 0;
+    waiting_since_ms = 0;
+    if (insert_name == nullptr) {
+        if (was_waiting)
+            status_erase();
+        return;
+    }
+    insert_sent++;
+    if (was_waiting)
+        draw(clock_ms());
+    else
+        maybe_draw();
+}
+
+void status_erase(void)
+{
+    if (!shown)
+        return;
+    shown = false;
+    (void)!write(STDERR_FILENO, "\r\033[K", 4);
+}
