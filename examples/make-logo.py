@@ -2,9 +2,9 @@
 """Writes letter/logo.bin: a bit-image logo for a 9-pin ESC/P printer.
 
 Bands of 8 dots, each sent with ESC L (120 dots per inch); every
-picture cell is two dot columns wide, so cells come out near square
-(1/60" across, 1/72" down). Line spacing is set to 8/72" for the bands
-so they join, then back to 1/6".
+picture cell is three dot columns wide and two pins tall, so cells come
+out near square (1/40" across, 1/36" down). Line spacing is set to 8/72"
+for the bands so they join, then back to 1/6".
 """
 import pathlib
 
@@ -26,7 +26,7 @@ ESC = b"\x1b"
 
 
 def band(rows):
-    """The columns of 8 rows, top row in the most significant bit."""
+    """The columns of 8 pin rows, top row in the most significant bit."""
     width = max(len(r) for r in PICTURE)
     columns = bytearray()
     for x in range(width):
@@ -34,12 +34,13 @@ def band(rows):
         for bit, row in enumerate(rows):
             if x < len(row) and row[x] != " ":
                 byte |= 0x80 >> bit
-        columns += bytes([byte, byte])
+        columns += bytes([byte] * 3)
     return columns
 
 
 def main():
-    rows = PICTURE + [""] * (-len(PICTURE) % 8)
+    rows = [row for row in PICTURE for _ in range(2)]
+    rows += [""] * (-len(rows) % 8)
     out = bytearray(ESC + b"A\x08")
     for top in range(0, len(rows), 8):
         data = band(rows[top:top + 8])

@@ -44,5 +44,6 @@ extern const printer_binding sim_binding;     /* bind_sim.cpp */
 extern const printer_binding parport_binding; /* bind_parport.cpp */
 extern const printer_binding lp_binding;      /* bind_lp.cpp */
 extern const printer_binding tcp_binding;     /* bind_tcp.cpp */
+extern const printer_binding escp_binding;    /* bind_escp.cpp */
 
 #endif

@@ -114,12 +114,13 @@ TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
     } cases[] = {
         {"lpt1.prn", "",
          "escprint: ESCPRINT_LPT1='lpt1.prn': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT]\n"},
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR\n"},
         {"lpt:x", "",
          "escprint: ESCPRINT_LPT1='lpt:x': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT]\n"},
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR\n"},
         {"parport:", "", "escprint: ESCPRINT_LPT1='parport:': no device after 'parport:'\n"},
         {"lp:", "", "escprint: ESCPRINT_LPT1='lp:': no device after 'lp:'\n"},
+        {"escp:", "", "escprint: ESCPRINT_LPT1='escp:': no folder after 'escp:'\n"},
         {"tcp:", "", "escprint: ESCPRINT_LPT1='tcp:': no host after 'tcp:'\n"},
         {"tcp::9100", "", "escprint: ESCPRINT_LPT1='tcp::9100': no host after 'tcp:'\n"},
         {"tcp:printer:0", "",

@@ -1,0 +1,38 @@
+#include "png_page.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <png.h>
+
+#include "page.h"
+
+int write_page_png(const char *path)
+{
+    FILE *file = fopen(path, "wb");
+    if (file == nullptr)
+        return errno;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return errno != 0 ? errno : EIO;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, PAGE_WIDTH, page_height(), 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    /* 240 and 216 dots per inch, in dots per metre. */
+    png_set_pHYs(png, info, 9449, 8504, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    /* The raster's set bit is ink; in grey, 0 is black. */
+    png_set_invert_mono(png);
+    for (int y = 0; y < page_height(); y++)
+        png_write_row(png, const_cast<png_bytep>(page_row(y)));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    errno = 0;
+    if (fclose(file) != 0)
+        return errno != 0 ? errno : EIO;
+    return 0;
+}

@@ -1,0 +1,158 @@
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "escp/interpreter.h"
+#include "run.h"
+
+/* The virtual ESC/P printer, as a user runs it, on the shipped examples. */
+namespace {
+
+const std::string examples = EXAMPLES_DIR;
+
+std::set<std::string> files_in(const std::string &dir)
+{
+    std::set<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *entry = readdir(d))
+            if (entry->d_name[0] != '.')
+                names.insert(entry->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+/* The width and height in a PNG file's header, 0 by 0 if it is none. */
+std::pair<unsigned, unsigned> png_size(const std::string &png)
+{
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        png.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto word = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(png[at]) << 24 |
+                                     static_cast<unsigned char>(png[at + 1]) << 16 |
+                                     static_cast<unsigned char>(png[at + 2]) << 8 |
+                                     static_cast<unsigned char>(png[at + 3]));
+    };
+    return {word(16), word(20)};
+}
+
+using Escp = Run;
+
+TEST_F(Escp, LetterIsOnePageInAFolderOfItsOwn)
+{
+    std::string command = "cp -r '" + examples + "' '" + dir + "/examples'";
+    ASSERT_EQ(system(command.c_str()), 0);
+    ASSERT_EQ(mkdir(path("preview").c_str(), 0755), 0);
+    write("preview/notes.txt", "left alone");
+    run_result result = run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out, read("examples/letter.prn")) << "nothing but the echo";
+    EXPECT_EQ(files_in(path("preview")), (std::set<std::string>{"notes.txt", "page-001.png"}));
+    EXPECT_EQ(png_size(read("preview/page-001.png")), std::make_pair(2040u, 2376u));
+    EXPECT_EQ(read("preview/notes.txt"), "left alone");
+}
+
+TEST_F(Escp, FolderIsMadeAndEachFormFeedEndsAPage)
+{
+    write("script", "@\n-pages\n");
+    write("pages", "one\r\n\fTwo\r\n\fthree, unfinished");
+    EXPECT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}}).status, 0);
+    EXPECT_EQ(files_in(path("out")),
+              (std::set<std::string>{"page-001.png", "page-002.png", "page-003.png"}));
+}
+
+TEST_F(Escp, FolderThatCannotBeUsedEndsTheRunFirst)
+{
+    write("script", "@\n");
+    write("file", "");
+    run_result result = run({"script"}, {{"ESCPRINT_LPT1", "escp:file"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:file': 'file' is not a folder\n");
+    result = run({"script"}, {{"ESCPRINT_LPT1", "escp:no/such/dir"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:no/such/dir': cannot create "
+                          "'no/such/dir': No such file or directory\n");
+}
+
+/* Tesseract, which nobody here wrote, reads the rendered letter back. */
+TEST_F(Escp, LetterReadsBackInOrder)
+{
+    if (system("command -v tesseract >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tesseract is not installed (Debian: apt-get install tesseract-ocr)";
+    std::string command = "cp -r '" + examples + "' '" + dir + "/examples'";
+    ASSERT_EQ(system(command.c_str()), 0);
+    ASSERT_EQ(run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}}).status, 0);
+    command = "cd '" + dir + "' && tesseract preview/page-001.png text >/dev/null 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0);
+    std::string text = read("text.txt");
+    size_t at = 0;
+    for (const char *word : {"Mill Lane", "December", "Dear Ms Okafor", "Thank you for your order",
+                             "continuous stationery", "warehouse", "ribbons", "nylon",
+                             "Yours sincerely", "Tom Bell", "Goods remain our property"}) {
+        size_t found = text.find(word, at);
+        EXPECT_NE(found, std::string::npos) << "'" << word << "' after offset " << at << " in\n"
+                                            << text;
+        if (found != std::string::npos)
+            at = found;
+    }
+}
+
+struct example {
+    const char *script;
+    const char *escapes;  /* the ESC commands it uses */
+    const char *controls; /* and the control codes, as C escapes */
+};
+
+/* Every example renders, and uses only commands the renderer knows. */
+TEST_F(Escp, ExamplesUseOnlyRenderedCommands)
+{
+    const example uses[] = {
+        {"letter.prn", "2@AEFLPWx", "\n\r\f\x0f\x12"},
+        {"logo.prn", "2@AL", "\n\r\f"},
+    };
+    std::string command = "cp -r '" + examples + "' '" + dir + "/examples'";
+    ASSERT_EQ(system(command.c_str()), 0);
+    std::set<std::string> scripts;
+    for (const std::string &name : files_in(examples))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".prn") == 0)
+            scripts.insert(name);
+    std::set<std::string> listed;
+    for (const example &e : uses)
+        listed.insert(e.script);
+    EXPECT_EQ(scripts, listed) << "every example is listed here";
+
+    for (const example &e : uses) {
+        run_result result =
+            run({"examples/" + std::string(e.script)}, {{"ESCPRINT_LPT1", "file:sent.prn"}});
+        ASSERT_EQ(result.status, 0) << e.script;
+        escp_page_done = nullptr;
+        escp_reset();
+        for (unsigned char byte : read("sent.prn"))
+            escp_byte(byte);
+        escp_end();
+        std::string escapes, controls;
+        for (int c = 0; c < 256; c++) {
+            if (escp_escape_seen(static_cast<uint8_t>(c)))
+                escapes += static_cast<char>(c);
+            if (escp_control_seen(static_cast<uint8_t>(c)))
+                controls += static_cast<char>(c);
+        }
+        EXPECT_EQ(escapes, e.escapes) << e.script;
+        std::set<char> wanted(e.controls, e.controls + strlen(e.controls));
+        EXPECT_EQ(std::set<char>(controls.begin(), controls.end()), wanted) << e.script;
+        EXPECT_EQ(escp_unknown_commands(), 0) << e.script;
+
+        std::string preview = std::string("preview-") + e.script;
+        result = run({"examples/" + std::string(e.script)}, {{"ESCPRINT_LPT1", "escp:" + preview}});
+        EXPECT_EQ(result.status, 0) << e.script;
+        EXPECT_EQ(files_in(path(preview)), std::set<std::string>{"page-001.png"}) << e.script;
+    }
+}
+
+} // namespace
