@@ -24,6 +24,7 @@ static int64_t insert_start_ms;
 static long long insert_sent; /* not insert_count, which wraps at 4 GiB */
 
 static int64_t waiting_since_ms; /* 0 while the printer takes bytes */
+static int64_t last_answer_ms;   /* when the byte before was answered */
 static uint8_t waiting_status;
 
 static int64_t clock_ms(void)
@@ -96,9 +97,8 @@ static void draw(int64_t now)
     last_draw_ms = now;
 }
 
-static void maybe_draw(void)
+static void maybe_draw(int64_t now)
 {
-    int64_t now = clock_ms();
     if (now - last_draw_ms >= REDRAW_MS)
         draw(now);
 }
@@ -124,10 +124,12 @@ void status_waiting(uint8_t status)
 {
     if (!on_terminal())
         return;
+    /* The wait began when the byte was first offered, a whole service
+     * wait before its first time-out came back. */
     if (waiting_since_ms == 0)
-        waiting_since_ms = clock_ms();
+        waiting_since_ms = last_answer_ms != 0 ? last_answer_ms : clock_ms();
     waiting_status = status;
-    maybe_draw();
+    maybe_draw(clock_ms());
 }
 
 void status_sent(void)
@@ -135,7 +137,9 @@ void status_sent(void)
     if (terminal != ON)
         return;
     bool was_waiting = waiting_since_ms != 0;
+    int64_t now = clock_ms();
     waiting_since_ms = 0;
+    last_answer_ms = now;
     if (insert_name == nullptr) {
         if (was_waiting)
             status_erase();
@@ -143,9 +147,9 @@ void status_sent(void)
     }
     insert_sent++;
     if (was_waiting)
-        draw(clock_ms());
+        draw(now);
     else
-        maybe_draw();
+        maybe_draw(now);
 }
 
 void status_erase(void)

@@ -85,32 +85,76 @@ static void wait_writable(int ms, long *pause_us)
     (void)poll(&device, 1, ms);
 }
 
+/* usblp takes a byte into an URB and returns before the printer has read
+ * it. The byte is answered only once the device has taken it; one not taken
+ * within the wait stays queued in the driver, so the call that offers it
+ * again after a time-out waits for it instead of writing it twice. */
+static bool byte_queued;       /* written, not yet taken by the device */
+static bool answered_time_out; /* so the next call offers the same byte */
+
+static uint8_t answer(uint8_t status)
+{
+    answered_time_out = status & PRN_TIMEOUT;
+    return status;
+}
+
+/* The end of this call's wait, read off the clock only once it is needed:
+ * on an emulated PC a clock read can cost as much as the write itself. */
+static int ms_left(int64_t *deadline)
+{
+    if (*deadline == 0) {
+        *deadline = now_ms() + SERVICE_WAIT_MS;
+        return SERVICE_WAIT_MS;
+    }
+    return ms_until(*deadline);
+}
+
+/* Waits until the device has taken the queued byte or the wait is over. */
+static uint8_t wait_taken(int64_t *deadline)
+{
+    pollfd device = {device_fd, POLLOUT, 0};
+    int ready;
+    while ((ready = poll(&device, 1, ms_left(deadline))) < 0 && errno == EINTR)
+        continue;
+    if (ready > 0) {
+        byte_queued = false;
+        return answer(PRN_READY);
+    }
+    return answer(status_after_wait(device_status()));
+}
+
 /* Never bounded with a signal: on usblp a write interrupted by one stays
  * queued in the driver, and offering the byte again would print it twice. */
 static uint8_t lp_print(uint8_t character)
 {
-    int64_t deadline = now_ms() + SERVICE_WAIT_MS;
+    int64_t deadline = 0;
     long pause_us = 20;
 
     if (device_fd < 0)
         return PRN_IO_ERROR;
+    if (byte_queued && answered_time_out)
+        return wait_taken(&deadline);
     for (;;) {
         ssize_t written = write(device_fd, &character, 1);
-        if (written == 1)
-            return PRN_READY;
+        if (written == 1) {
+            if (kind != DEVICE_USBLP)
+                return answer(PRN_READY);
+            byte_queued = true;
+            return wait_taken(&deadline);
+        }
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return status_for_write_error(errno);
-        int left = ms_until(deadline);
+            return answer(status_for_write_error(errno));
+        int left = ms_left(&deadline);
         if (left == 0)
-            return status_after_wait(device_status());
+            return answer(status_after_wait(device_status()));
         wait_writable(left, &pause_us);
     }
 }
 
-/* usblp's write returns before the device has taken the byte, and a close
- * right after it loses that byte: wait until the device has drained. */
+/* A close while a byte is still queued in usblp loses that byte: wait
+ * until the device has drained. */
 static const char *lp_finish(void)
 {
     if (device_fd < 0)

@@ -3,10 +3,12 @@
  * the way the BIOS printer service drives it: wait while the printer is
  * busy, put the byte on the data lines, pulse STROBE, read the status.
  */
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "binding.h"
@@ -14,10 +16,10 @@
 #include "wait.h"
 
 /* Control register values. SELECT IN and nINIT stay high while printing:
- * some printers, and QEMU's port, ignore a strobe without them. */
+ * some printers, and QEMU's port, ignore a strobe without them; the
+ * kernel's strobe keeps the other lines as they are. */
 const unsigned char CONTROL_IDLE = PARPORT_CONTROL_SELECT | PARPORT_CONTROL_INIT;
 const unsigned char CONTROL_RESET = PARPORT_CONTROL_SELECT; /* nINIT low */
-const unsigned char CONTROL_STROBE = CONTROL_IDLE | PARPORT_CONTROL_STROBE;
 
 static const char *device_path;
 static int port_fd = -1;
@@ -44,13 +46,14 @@ static bool claim_port(void)
 {
     int mode = IEEE1284_MODE_COMPAT;
     int forward = 0;
+    timeval wait = {SERVICE_WAIT_MS / 1000, SERVICE_WAIT_MS % 1000 * 1000};
 
     port_fd = open(device_path, O_RDWR | O_CLOEXEC);
     if (port_fd < 0)
         return false;
     /* Claimed once, for the whole run: the port is ours until the end. */
     if (ioctl(port_fd, PPCLAIM) != 0 || ioctl(port_fd, PPSETMODE, &mode) != 0 ||
-        ioctl(port_fd, PPDATADIR, &forward) != 0) {
+        ioctl(port_fd, PPDATADIR, &forward) != 0 || ioctl(port_fd, PPSETTIME, &wait) != 0) {
         close(port_fd);
         port_fd = -1;
         return false;
@@ -75,37 +78,26 @@ static uint8_t parport_init(void)
     return status_from_lpt_register(raw);
 }
 
+/* ppdev's own compatibility-mode write does what the BIOS does, in the
+ * kernel: it waits while the printer is BUSY, up to the service's wait
+ * (PPSETTIME), puts the byte on the data lines and pulses STROBE with the
+ * kernel's own timing. In the emulated PC it moved bytes five times as fast
+ * as clocking each one out with PPWDATA and PPWCONTROL from here. */
 static uint8_t parport_print(uint8_t character)
 {
+    ssize_t written;
     unsigned char raw;
-    unsigned char data = character;
-    int64_t deadline = now_ms() + SERVICE_WAIT_MS;
 
     if (port_fd < 0)
         return PRN_IO_ERROR;
-    /* The register's BUSY bit is the inverted line: set means not busy.
-     * A busy printer is polled asleep, more slowly the longer it stays busy,
-     * up to the service's wait. */
-    for (long pause = 20;; pause = pause < 10000 ? pause * 2 : pause) {
-        if (!read_register(&raw))
-            return PRN_IO_ERROR;
-        if (raw & PARPORT_STATUS_BUSY)
-            break;
-        if (ms_until(deadline) == 0)
-            return status_from_lpt_register(raw) | PRN_TIMEOUT;
-        sleep_us(pause);
-    }
-    /* Data set-up before the strobe and the strobe's width: at least 1 us
-     * each, however fast the ioctls come. */
-    if (ioctl(port_fd, PPWDATA, &data) != 0)
+    do
+        written = write(port_fd, &character, 1);
+    while (written < 0 && errno == EINTR);
+    if (written < 0 || !read_register(&raw))
         return PRN_IO_ERROR;
-    hold_us(1);
-    if (!write_control(CONTROL_STROBE))
-        return PRN_IO_ERROR;
-    hold_us(1);
-    if (!write_control(CONTROL_IDLE) || !read_register(&raw))
-        return PRN_IO_ERROR;
-    return status_from_lpt_register(raw);
+    uint8_t status = status_from_lpt_register(raw);
+    /* 0: the printer stayed busy for the whole wait, or is in trouble. */
+    return written == 1 ? status : status_after_wait(status);
 }
 
 const printer_binding parport_binding = {

@@ -22,14 +22,3 @@ void sleep_us(long microseconds)
     while (nanosleep(&left, &left) != 0 && errno == EINTR)
         continue;
 }
-
-void hold_us(long microseconds)
-{
-    timespec start, now;
-
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    do
-        clock_gettime(CLOCK_MONOTONIC, &now);
-    while ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) <
-           microseconds * 1000);
-}

@@ -17,9 +17,4 @@ int ms_until(int64_t deadline);
 /* Sleeps for the given number of microseconds (EINTR is slept through). */
 void sleep_us(long microseconds);
 
-/* Waits a few microseconds on the clock, without giving up the processor:
- * for the set-up and hold times of a port's lines, far below what a sleep
- * can time. */
-void hold_us(long microseconds);
-
 #endif
