@@ -46,7 +46,7 @@ static bool claim_port(void)
 {
     int mode = IEEE1284_MODE_COMPAT;
     int forward = 0;
-    timeval wait = {SERVICE_WAIT_MS / 1000, SERVICE_WAIT_MS % 1000 * 1000};
+    timeval wait = {SERVICE_WAIT_MS / 1000, SERVICE_WAIT_MS % 1000 * 1000L};
 
     port_fd = open(device_path, O_RDWR | O_CLOEXEC);
     if (port_fd < 0)
