@@ -78,22 +78,24 @@ printf a >>want.bin
 say "usblp paper exit $status faults $faults drained $(checked cmp want.bin got.bin)"
 
 # The benchmark: escprint against a bare loop of one write(2) a byte, the
-# same bytes to the same device.
-if [ -e bench.prn ]; then
-    for device in /dev/parport0 /dev/lp0; do
-        case $device in /dev/parport0) port=parport:$device ;; *) port=lp:$device ;; esac
-        escprint_ms=$(ESCPRINT_LPT1=$port guest_tool time /bin/escprint bench.prn | tail -1)
-        bare_ms=$(guest_tool time /bin/guest_tool copy bench.bin $device | tail -1)
-        say "bench $port escprint_ms $escprint_ms bare_ms $bare_ms"
+# same bytes to the same device, taking turns, the best of three each.
+least() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
+bench() { # PORT DEVICE [BYTES FOR A GADGET READER]
+    best_escprint= best_bare=
+    for round in 1 2 3; do
+        [ -n "$3" ] && timeout 300 guest_tool read /dev/g_printer0 /dev/null "$3" &
+        ms=$(ESCPRINT_LPT1=$1 guest_tool time /bin/escprint bench.prn | tail -1)
+        wait
+        best_escprint=$(least "$best_escprint" "$ms")
+        [ -n "$3" ] && timeout 300 guest_tool read /dev/g_printer0 /dev/null "$3" &
+        ms=$(guest_tool time /bin/guest_tool copy bench.bin "$2" | tail -1)
+        wait
+        best_bare=$(least "$best_bare" "$ms")
     done
-    bytes=$(cat bench.prn.bytes)
-    timeout 300 guest_tool read /dev/g_printer0 /dev/null "$bytes" &
-    escprint_ms=$(ESCPRINT_LPT1=lp:/dev/usb/lp0 guest_tool time /bin/escprint bench.prn | tail -1)
-    wait
-    timeout 300 guest_tool read /dev/g_printer0 /dev/null "$bytes" &
-    bare_ms=$(guest_tool time /bin/guest_tool copy bench.bin /dev/usb/lp0 | tail -1)
-    wait
-    say "bench lp:/dev/usb/lp0 escprint_ms $escprint_ms bare_ms $bare_ms"
-fi
+    say "bench $1 escprint_ms $best_escprint bare_ms $best_bare"
+}
+bench parport:/dev/parport0 /dev/parport0
+bench lp:/dev/lp0 /dev/lp0
+bench lp:/dev/usb/lp0 /dev/usb/lp0 "$(cat bench.prn.bytes)"
 say "done"
 poweroff -f

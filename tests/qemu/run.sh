@@ -119,11 +119,11 @@ for port in parport:/dev/parport0 lp:/dev/lp0; do
         expect "$port $script exit 0 echo PASS"
     done
 done
-# The runs above, then the benchmark's: escprint and the bare loop, through
-# ppdev and then through lp.
+# The runs above, then the benchmark's: three rounds of escprint and the
+# bare loop, through ppdev and then through lp.
 cat "$work/examples/letter.prn.out" "$work/data.prn.out" "$work/examples/letter.prn.out" \
-    "$work/data.prn.out" "$work/bench.bin" "$work/bench.bin" "$work/bench.bin" "$work/bench.bin" \
-    >"$out/lpt.expected"
+    "$work/data.prn.out" >"$out/lpt.expected"
+for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do cat "$work/bench.bin"; done >>"$out/lpt.expected"
 cmp "$out/lpt.out" "$out/lpt.expected" || fail "the parallel port's capture differs: $out/lpt.out"
 echo "qemu: parallel port: $(stat -c %s "$out/lpt.out") bytes captured, identical"
 expect "usblp bytes exit 0 echo PASS bytes PASS"
