@@ -1,8 +1,6 @@
-#include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <netinet/in.h>
 #include <random>
 #include <sstream>
 #include <string>
@@ -11,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "loopback.h"
 #include "run.h"
 
 /* A network printer on loopback, played by the test. */
@@ -18,53 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/* A listening socket on 127.0.0.1; port 0 takes any free one. A small
- * receive buffer makes a printer that stops reading hold the sender soon. */
-int listen_loopback(int port = 0, int receive_buffer = 0)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (receive_buffer > 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(fd, 4) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int port_of(int fd)
-{
-    sockaddr_in address = {};
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    return ntohs(address.sin_port);
-}
-
 /* The setting that sends port 0 to the listener. */
 std::map<std::string, std::string> port0_at(int listener)
 {
     return {{"ESCPRINT_LPT1", "tcp:127.0.0.1:" + std::to_string(port_of(listener))}};
-}
-
-/* Reads up to limit bytes, or until the sender closes. */
-std::string receive(int fd, size_t limit = SIZE_MAX)
-{
-    std::string data;
-    char buffer[65536];
-    while (data.size() < limit) {
-        ssize_t got = read(fd, buffer, std::min(sizeof buffer, limit - data.size()));
-        if (got <= 0)
-            break;
-        data.append(buffer, static_cast<size_t>(got));
-    }
-    return data;
 }
 
 /* The fields of /proc/PID/stat after the command's name: state first. */

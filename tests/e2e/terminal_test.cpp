@@ -1,12 +1,11 @@
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
-#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
+#include "loopback.h"
 #include "run.h"
 
 /* The status line, seen as a user sees it: escprint runs in a terminal of
@@ -46,33 +45,12 @@ std::string screen_text(const std::string &text)
     return screen;
 }
 
-int listen_on(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(fd, 1) != 0) {
-        close(fd);
-        return -1;
-    }
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    return fd;
-}
-
 int free_port(void)
 {
-    int fd = listen_on(0);
-    sockaddr_in address = {};
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
+    int fd = listen_loopback();
+    int port = port_of(fd);
     close(fd);
-    return ntohs(address.sin_port);
+    return port;
 }
 
 class Terminal : public Run {
@@ -129,15 +107,12 @@ TEST_F(Terminal, WaitingLineAppearsAndTheScreenEndsAsStandardOutput)
     ASSERT_TRUE(screen_shows("waiting for printer (not connected)", 20s)) << screen();
     EXPECT_EQ(screen().rfind("@\n", 0), 0u) << "the echo stays above the status line";
 
-    int listener = listen_on(port);
+    int listener = listen_loopback(port);
     ASSERT_GE(listener, 0);
     std::string received;
     std::thread printer([&] {
         int connection = accept(listener, nullptr, nullptr);
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(connection, buffer, sizeof buffer)) > 0)
-            received.append(buffer, static_cast<size_t>(got));
+        received = receive(connection);
         close(connection);
     });
     EXPECT_TRUE(screen_shows("exit 0", 30s)) << screen();
