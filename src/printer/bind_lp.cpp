@@ -98,23 +98,12 @@ static uint8_t answer(uint8_t status)
     return status;
 }
 
-/* The end of this call's wait, read off the clock only once it is needed:
- * on an emulated PC a clock read can cost as much as the write itself. */
-static int ms_left(int64_t *deadline)
-{
-    if (*deadline == 0) {
-        *deadline = now_ms() + SERVICE_WAIT_MS;
-        return SERVICE_WAIT_MS;
-    }
-    return ms_until(*deadline);
-}
-
 /* Waits until the device has taken the queued byte or the wait is over. */
 static uint8_t wait_taken(int64_t *deadline)
 {
     pollfd device = {device_fd, POLLOUT, 0};
     int ready;
-    while ((ready = poll(&device, 1, ms_left(deadline))) < 0 && errno == EINTR)
+    while ((ready = poll(&device, 1, service_ms_left(deadline))) < 0 && errno == EINTR)
         continue;
     if (ready > 0) {
         byte_queued = false;
@@ -146,7 +135,7 @@ static uint8_t lp_print(uint8_t character)
             continue;
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return answer(status_for_write_error(errno));
-        int left = ms_left(&deadline);
+        int left = service_ms_left(&deadline);
         if (left == 0)
             return answer(status_after_wait(device_status()));
         wait_writable(left, &pause_us);

@@ -121,10 +121,13 @@ static uint8_t tcp_init(void)
  * the break is reported, none is sent twice. */
 static uint8_t tcp_print(uint8_t character)
 {
-    int64_t deadline = now_ms() + SERVICE_WAIT_MS;
+    int64_t deadline = 0;
 
-    if (printer_socket < 0 && !connect_within(deadline))
-        return PRN_TIMEOUT;
+    if (printer_socket < 0) {
+        service_ms_left(&deadline); /* connecting takes the wait from now */
+        if (!connect_within(deadline))
+            return PRN_TIMEOUT;
+    }
     for (;;) {
         ssize_t sent = send(printer_socket, &character, 1, MSG_NOSIGNAL);
         if (sent == 1)
@@ -137,7 +140,7 @@ static uint8_t tcp_print(uint8_t character)
             printer_socket = -1;
             return status;
         }
-        int left = ms_until(deadline);
+        int left = service_ms_left(&deadline);
         if (left == 0)
             return PRN_TIMEOUT;
         pollfd printer = {printer_socket, POLLOUT, 0};

@@ -16,6 +16,15 @@ int ms_until(int64_t deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+int service_ms_left(int64_t *deadline)
+{
+    if (*deadline == 0) {
+        *deadline = now_ms() + SERVICE_WAIT_MS;
+        return SERVICE_WAIT_MS;
+    }
+    return ms_until(*deadline);
+}
+
 void sleep_us(long microseconds)
 {
     timespec left = {microseconds / 1000000, (microseconds % 1000000) * 1000};

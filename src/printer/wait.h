@@ -14,6 +14,12 @@ int64_t now_ms(void);
 /* Milliseconds from now until deadline, 0 once it has passed. */
 int ms_until(int64_t deadline);
 
+/* Milliseconds left of one service wait whose end is *deadline, 0 once it
+ * has passed. A *deadline of 0 is a wait not yet begun: it begins now, so
+ * that a call whose printer is ready never reads the clock (on an emulated
+ * PC a clock read can cost as much as the write itself). */
+int service_ms_left(int64_t *deadline);
+
 /* Sleeps for the given number of microseconds (EINTR is slept through). */
 void sleep_us(long microseconds);
 
