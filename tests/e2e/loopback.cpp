@@ -45,3 +45,11 @@ std::string receive(int fd, size_t limit)
     }
     return data;
 }
+
+std::string accept_and_receive(int listener, size_t limit)
+{
+    int connection = accept(listener, nullptr, nullptr);
+    std::string data = receive(connection, limit);
+    close(connection);
+    return data;
+}

@@ -16,4 +16,8 @@ int port_of(int fd);
 /* Reads up to limit bytes, or until the sender closes. */
 std::string receive(int fd, size_t limit = SIZE_MAX);
 
+/* Accepts one connection, reads it as receive() does, and closes it: with
+ * data left unread, the kernel then resets the connection. */
+std::string accept_and_receive(int listener, size_t limit = SIZE_MAX);
+
 #endif

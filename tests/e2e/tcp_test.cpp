@@ -61,11 +61,7 @@ TEST_F(Tcp, PrinterGetsEveryByteInOrder)
     int listener = listen_loopback();
     ASSERT_GE(listener, 0);
     std::string received;
-    std::thread printer([&] {
-        int connection = accept(listener, nullptr, nullptr);
-        received = receive(connection);
-        close(connection);
-    });
+    std::thread printer([&] { received = accept_and_receive(listener); });
     run_result result = run({"script"}, port0_at(listener));
     printer.join();
     close(listener);
@@ -125,12 +121,8 @@ TEST_F(Tcp, PrinterThatClosesMidFileIsOneFaultThenANewConnection)
     ASSERT_GE(listener, 0);
     std::string first, second;
     std::thread printer([&] {
-        int connection = accept(listener, nullptr, nullptr);
-        first = receive(connection, 1000);
-        close(connection); /* unread data: the kernel resets the connection */
-        connection = accept(listener, nullptr, nullptr);
-        second = receive(connection);
-        close(connection);
+        first = accept_and_receive(listener, 1000); /* the rest unread: a reset */
+        second = accept_and_receive(listener);
     });
     run_result result = run({"script"}, port0_at(listener));
     printer.join();
@@ -163,9 +155,7 @@ TEST_F(Tcp, PrinterThatListensLateGetsEveryByte)
         std::this_thread::sleep_for(2s);
         int listener = listen_loopback(port);
         ASSERT_GE(listener, 0);
-        int connection = accept(listener, nullptr, nullptr);
-        received = receive(connection);
-        close(connection);
+        received = accept_and_receive(listener);
         close(listener);
     });
     auto begun = std::chrono::steady_clock::now();

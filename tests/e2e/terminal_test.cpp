@@ -110,11 +110,7 @@ TEST_F(Terminal, WaitingLineAppearsAndTheScreenEndsAsStandardOutput)
     int listener = listen_loopback(port);
     ASSERT_GE(listener, 0);
     std::string received;
-    std::thread printer([&] {
-        int connection = accept(listener, nullptr, nullptr);
-        received = receive(connection);
-        close(connection);
-    });
+    std::thread printer([&] { received = accept_and_receive(listener); });
     EXPECT_TRUE(screen_shows("exit 0", 30s)) << screen();
     printer.join();
     close(listener);
