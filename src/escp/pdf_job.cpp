@@ -73,6 +73,12 @@ int pdf_job_open(const char *path)
     surface = cairo_pdf_surface_create_for_stream(write_out, nullptr, 612, 792);
     set_page_size();
     note_cairo_status();
+    if (failure != 0) {
+        cairo_surface_destroy(surface);
+        fclose(file);
+        unlink(temporary_path.c_str());
+        return failure;
+    }
     return 0;
 }
 
@@ -119,8 +125,9 @@ static void draw_page(void)
     /* Each pixel a sharp square, as the raster has it, not smoothed over. */
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     cairo_mask(cr, pattern);
-    if (cairo_status(cr) == CAIRO_STATUS_NO_MEMORY)
-        note_failure(ENOMEM);
+    /* A page whose ink could not be drawn is lost, not printed blank. */
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        note_failure(cairo_status(cr) == CAIRO_STATUS_NO_MEMORY ? ENOMEM : EIO);
     cairo_pattern_destroy(pattern);
     cairo_destroy(cr);
     cairo_surface_destroy(mask);
