@@ -346,10 +346,9 @@ def verdict(f):
 
 def reference_grid(work, device, resolution):
     """Ghostscript's own rendering of the test page at the producer's
-    resolution, on the grid. In pngmono its grey ramp is halftoned as
-    Ghostscript's printer devices halftone theirs, so that a printer that
-    struck every dot of their streams as Ghostscript draws it would agree
-    in full."""
+    resolution, on the grid. In pngmono its grey ramp is halftoned much as
+    Ghostscript's printer devices halftone theirs: eps9high's dots struck as
+    one pixel each agree with it at an IoU of 0.95."""
     out = os.path.join(work, "reference-%s-%s.png" % (device, resolution))
     subprocess.run(GS + ["-sDEVICE=" + device, "-r" + resolution, "-sOutputFile=" + out,
                          os.path.join(work, "page.ps")], check=True)
