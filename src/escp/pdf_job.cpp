@@ -71,6 +71,7 @@ int pdf_job_open(const char *path)
     pages = 0;
     failure = 0;
     surface = cairo_pdf_surface_create_for_stream(write_out, nullptr, 612, 792);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "escprint");
     set_page_size();
     note_cairo_status();
     if (failure != 0) {
