@@ -440,6 +440,11 @@ def main():
                                                                   missing))
                 status = max(status, 77)
                 continue
+            except subprocess.CalledProcessError as failed:
+                print("| %s | %s | not made: %s exited with %d |" % (
+                    producer[0], producer[1], os.path.basename(failed.cmd[0]), failed.returncode))
+                status = 1 if producer[0] in MUST_HOLD else max(status, 77)
+                continue
             print(describe(figures), flush=True)
             status = max(status, verdict(figures)) if status != 1 else 1
         if len(args) == 2:
