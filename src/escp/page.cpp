@@ -66,3 +66,18 @@ const unsigned char *page_row(int y)
 {
     return raster[y];
 }
+
+int page_width(void)
+{
+    return PAGE_WIDTH;
+}
+
+int page_dpi_across(void)
+{
+    return 240;
+}
+
+int page_dpi_down(void)
+{
+    return 216;
+}

@@ -31,6 +31,12 @@ void page_fill(int x, int y, int w, int h);
 /* True when the pixel is inked. */
 bool page_pixel(int x, int y);
 
+/* The raster's size and resolution, for what writes the page out: its
+ * width in pixels, and its dots per inch across and down. */
+int page_width(void);
+int page_dpi_across(void);
+int page_dpi_down(void);
+
 /* The page's rows, 1 bit a pixel, the most significant bit at the left, a
  * set bit is ink; PAGE_WIDTH / 8 bytes a row. */
 const unsigned char *page_row(int y);

@@ -1,0 +1,170 @@
+#include "pdf_job.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "page.h"
+
+static std::string final_path;
+static std::string temporary_path;
+static FILE *file;
+static cairo_surface_t *surface;
+static int pages;
+static int failure;     /* the errno of the job's first failure, or 0 */
+static int write_errno; /* of the write that cairo was told failed */
+
+static cairo_status_t write_out(void *, const unsigned char *data, unsigned int length)
+{
+    if (fwrite(data, 1, length, file) == length)
+        return CAIRO_STATUS_SUCCESS;
+    write_errno = errno != 0 ? errno : EIO;
+    return CAIRO_STATUS_WRITE_ERROR;
+}
+
+/* Keeps the first failure: what comes after it is its consequence. */
+static void note_failure(int err)
+{
+    if (failure == 0)
+        failure = err;
+}
+
+static void note_cairo_status(void)
+{
+    cairo_status_t status = cairo_surface_status(surface);
+    if (status == CAIRO_STATUS_SUCCESS)
+        return;
+    note_failure(status == CAIRO_STATUS_WRITE_ERROR ? write_errno
+                 : status == CAIRO_STATUS_NO_MEMORY ? ENOMEM
+                                                    : EIO);
+}
+
+static void set_page_size(void)
+{
+    cairo_pdf_surface_set_size(surface, page_width() * 72.0 / page_dpi_across(),
+                               page_height() * 72.0 / page_dpi_down());
+}
+
+int pdf_job_open(const char *path)
+{
+    final_path = path;
+    temporary_path = final_path + ".XXXXXX";
+    int fd = mkstemp(&temporary_path[0]);
+    if (fd < 0)
+        return errno;
+    /* mkstemp's file is the owner's alone; the job is made as any new file. */
+    mode_t mask = umask(0);
+    umask(mask);
+    file = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        int err = errno;
+        close(fd);
+        unlink(temporary_path.c_str());
+        return err;
+    }
+    pages = 0;
+    failure = 0;
+    surface = cairo_pdf_surface_create_for_stream(write_out, nullptr, 612, 792);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "escprint");
+    set_page_size();
+    note_cairo_status();
+    if (failure != 0) {
+        cairo_surface_destroy(surface);
+        fclose(file);
+        unlink(temporary_path.c_str());
+        return failure;
+    }
+    return 0;
+}
+
+/* The ink of the page as an A1 mask, which cairo keeps in 32-bit words of
+ * the machine's byte order: on a little-endian machine the leftmost pixel
+ * is the least significant bit of each byte, where the raster has it in
+ * the most significant. */
+static cairo_surface_t *page_mask(void)
+{
+    static const uint32_t one = 1;
+    bool little_endian = *reinterpret_cast<const unsigned char *>(&one) == 1;
+    cairo_surface_t *mask =
+        cairo_image_surface_create(CAIRO_FORMAT_A1, page_width(), page_height());
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
+        return mask;
+    cairo_surface_flush(mask);
+    unsigned char *data = cairo_image_surface_get_data(mask);
+    int stride = cairo_image_surface_get_stride(mask);
+    int row_bytes = (page_width() + 7) / 8;
+    for (int y = 0; y < page_height(); y++) {
+        const unsigned char *row = page_row(y);
+        unsigned char *out = data + static_cast<size_t>(y) * stride;
+        for (int i = 0; i < row_bytes; i++) {
+            unsigned char bits = row[i];
+            if (little_endian) {
+                bits = static_cast<unsigned char>((bits & 0xf0) >> 4 | (bits & 0x0f) << 4);
+                bits = static_cast<unsigned char>((bits & 0xcc) >> 2 | (bits & 0x33) << 2);
+                bits = static_cast<unsigned char>((bits & 0xaa) >> 1 | (bits & 0x55) << 1);
+            }
+            out[i] = bits;
+        }
+    }
+    cairo_surface_mark_dirty(mask);
+    return mask;
+}
+
+static void draw_page(void)
+{
+    cairo_surface_t *mask = page_mask();
+    cairo_t *cr = cairo_create(surface);
+    cairo_scale(cr, 72.0 / page_dpi_across(), 72.0 / page_dpi_down());
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(mask);
+    /* Each pixel a sharp square, as the raster has it, not smoothed over. */
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_mask(cr, pattern);
+    /* A page whose ink could not be drawn is lost, not printed blank. */
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        note_failure(cairo_status(cr) == CAIRO_STATUS_NO_MEMORY ? ENOMEM : EIO);
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+    cairo_surface_destroy(mask);
+}
+
+int pdf_job_add_page(void)
+{
+    if (failure != 0)
+        return failure;
+    set_page_size();
+    if (page_inked())
+        draw_page();
+    cairo_surface_show_page(surface);
+    pages++;
+    note_cairo_status();
+    return failure;
+}
+
+int pdf_job_close(void)
+{
+    if (pages == 0)
+        set_page_size();
+    cairo_surface_finish(surface);
+    note_cairo_status();
+    cairo_surface_destroy(surface);
+    surface = nullptr;
+    errno = 0;
+    if (fflush(file) != 0 || fsync(fileno(file)) != 0)
+        note_failure(errno != 0 ? errno : EIO);
+    errno = 0;
+    if (fclose(file) != 0)
+        note_failure(errno != 0 ? errno : EIO);
+    file = nullptr;
+    if (failure == 0 && rename(temporary_path.c_str(), final_path.c_str()) != 0)
+        note_failure(errno);
+    if (failure != 0)
+        unlink(temporary_path.c_str());
+    return failure;
+}

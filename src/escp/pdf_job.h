@@ -1,0 +1,27 @@
+#ifndef ESCPRINT_ESCP_PDF_JOB_H
+#define ESCPRINT_ESCP_PDF_JOB_H
+
+/*
+ * A whole job as one PDF file: one PDF page for each page of paper, at the
+ * paper's size, its raster drawn as a 1-bit image mask at the raster's own
+ * resolution. The file is written under a temporary name beside the one
+ * asked for and renamed to it only once it is whole, so that a file under
+ * that name is always a complete job. One job at a time.
+ */
+
+/* Starts the job's file for path. Returns 0, or the errno of what failed,
+ * and then leaves nothing behind. */
+int pdf_job_open(const char *path);
+
+/* Adds the current page of page.h as the job's next page. Returns 0, or the
+ * errno of the job's first failure (EIO where none is known): once a page
+ * is lost, every later call fails with the same errno. */
+int pdf_job_add_page(void);
+
+/* Ends the file and gives it its name, where a job from before is replaced.
+ * A job without pages gets one blank page, as a PDF has at least one.
+ * Returns 0, or the errno of the job's first failure; then the temporary
+ * file is removed and nothing under the name has changed. */
+int pdf_job_close(void);
+
+#endif

@@ -1,0 +1,218 @@
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <png.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "run.h"
+
+/* escp:JOB.pdf, read back by poppler, which nobody here wrote. */
+namespace {
+
+const std::string examples = EXAMPLES_DIR;
+
+/* A page as rows of pixels, true where there is ink. */
+struct bitmap {
+    unsigned width = 0, height = 0;
+    std::vector<bool> ink;
+    bool at(unsigned x, unsigned y) const
+    {
+        return ink[static_cast<size_t>(y) * width + x];
+    }
+};
+
+bitmap read_png(const std::string &file)
+{
+    bitmap page;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return page;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<unsigned char> grey(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr))
+        return page;
+    page.width = image.width;
+    page.height = image.height;
+    for (unsigned char value : grey)
+        page.ink.push_back(value < 128);
+    return page;
+}
+
+/* A binary PBM (P4), as pdftoppm -mono writes it. */
+bitmap read_pbm(const std::string &content)
+{
+    bitmap page;
+    std::istringstream in(content);
+    std::string magic;
+    in >> magic >> page.width >> page.height;
+    in.get();
+    if (magic != "P4" || !in)
+        return {};
+    size_t row_bytes = (page.width + 7) / 8;
+    size_t at = static_cast<size_t>(in.tellg());
+    if (content.size() < at + row_bytes * page.height)
+        return {};
+    for (unsigned y = 0; y < page.height; y++)
+        for (unsigned x = 0; x < page.width; x++)
+            page.ink.push_back(content[at + y * row_bytes + x / 8] & (0x80 >> (x % 8)));
+    return page;
+}
+
+std::set<std::string> files_in(const std::string &dir)
+{
+    std::set<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *entry = readdir(d))
+            if (entry->d_name[0] != '.')
+                names.insert(entry->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+class EscpPdf : public Run {
+  protected:
+    void SetUp() override
+    {
+        Run::SetUp();
+        if (system("command -v pdfinfo >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1"))
+            GTEST_SKIP()
+                << "poppler-utils is not installed (Debian: apt-get install poppler-utils)";
+    }
+
+    /* What a command run in the test's folder writes on standard output. */
+    std::string output_of(const std::string &command) const
+    {
+        std::string text;
+        if (FILE *pipe = popen(("cd '" + dir + "' && " + command).c_str(), "r")) {
+            char buffer[4096];
+            size_t got;
+            while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                text.append(buffer, got);
+            pclose(pipe);
+        }
+        return text;
+    }
+
+    /* pdfinfo's "Pages:" and each page's "Page N size:" lines, blanks
+     * squeezed: "Pages: 2|Page 1 size: 612 x 792 pts (letter)|..." */
+    std::string pages_of(const std::string &pdf) const
+    {
+        return output_of(
+            "pdfinfo -f 1 -l 99 '" + pdf +
+            "' 2>&1 | grep -E '^Pages:|^Page +[0-9]+ size:' | tr -s ' ' | paste -sd '|'");
+    }
+
+    void copy_examples() const
+    {
+        std::string command = "cp -r '" + examples + "' '" + dir + "/examples'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+};
+
+/* The PDF's page, rendered by poppler at the raster's resolution, has the
+ * ink of the PNG of the same page, dot for dot. */
+TEST_F(EscpPdf, LetterIsOneLetterPageWithTheInkOfItsPng)
+{
+    copy_examples();
+    run_result result = run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:letter.pdf"}});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out, read("examples/letter.prn")) << "nothing but the echo";
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"examples", "letter.pdf"}));
+    EXPECT_EQ(pages_of("letter.pdf"), "Pages: 1|Page 1 size: 612 x 792 pts (letter)\n");
+    EXPECT_LT(read("letter.pdf").size(), 20000u) << "the page is a 1-bit image";
+    ASSERT_EQ(run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}}).status, 0);
+
+    bitmap png = read_png(path("preview/page-001.png"));
+    bitmap pdf = read_pbm(output_of("pdftoppm -mono -rx 240 -ry 216 letter.pdf"));
+    ASSERT_EQ(png.width, 2040u);
+    ASSERT_EQ(pdf.width, png.width);
+    ASSERT_EQ(pdf.height, png.height);
+    long ink = 0, differ = 0;
+    for (unsigned y = 0; y < png.height; y++)
+        for (unsigned x = 0; x < png.width; x++) {
+            ink += png.at(x, y);
+            differ += png.at(x, y) != pdf.at(x, y);
+        }
+    EXPECT_GT(ink, 10000);
+    EXPECT_EQ(differ, 0) << "of " << ink << " inked pixels";
+}
+
+/* Each page at its own length, blank pages too; a job that prints nothing
+ * is one blank page, as a PDF has at least one. */
+TEST_F(EscpPdf, OnePdfPageForEachPageOfPaperAtItsSize)
+{
+    const struct {
+        const char *bytes;
+        const char *pages;
+    } jobs[] = {
+        {"one\r\n\fTwo\r\n\fthree, unfinished",
+         "Pages: 3|Page 1 size: 612 x 792 pts (letter)|Page 2 size: 612 x 792 pts "
+         "(letter)|Page 3 size: 612 x 792 pts (letter)\n"},
+        {"\x1b"
+         "C\x24six inches\f\f",
+         "Pages: 2|Page 1 size: 612 x 432 pts|Page 2 size: 612 x 432 pts\n"},
+        {"\x1b"
+         "C\x0e"
+         "1\f\x1b"
+         "C\x42"
+         "2",
+         "Pages: 2|Page 1 size: 612 x 168 pts|Page 2 size: 612 x 792 pts (letter)\n"},
+        {"", "Pages: 1|Page 1 size: 612 x 792 pts (letter)\n"},
+    };
+    write("script", "-job\n");
+    for (const auto &job : jobs) {
+        write("job", job.bytes);
+        EXPECT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "escp:job.pdf"}}).status, 0);
+        EXPECT_EQ(pages_of("job.pdf"), job.pages) << job.bytes;
+    }
+}
+
+TEST_F(EscpPdf, PathThatCannotBeUsedEndsTheRunFirst)
+{
+    write("script", "@\n");
+    ASSERT_EQ(mkdir(path("old.pdf").c_str(), 0755), 0);
+    run_result result = run({"script"}, {{"ESCPRINT_LPT1", "escp:old.pdf"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:old.pdf': 'old.pdf' is a folder\n");
+    result = run({"script"}, {{"ESCPRINT_LPT1", "escp:no/such/job.pdf"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:no/such/job.pdf': cannot create "
+                          "'no/such/job.pdf': No such file or directory\n");
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"old.pdf", "script"}));
+}
+
+/* A file that cannot be written whole leaves no half of it under the name,
+ * nor the temporary file, and the job from before as it was. */
+TEST_F(EscpPdf, JobThatCannotBeWrittenWholeIsNotKept)
+{
+    copy_examples();
+    write("letter.pdf", "the job from before");
+    /* The file size limit, inherited by the program: its writes beyond 4 KiB
+     * fail with EFBIG, where SIGXFSZ is ignored. */
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    void (*disposition)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    run_result result = run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:letter.pdf"}});
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, disposition);
+
+    EXPECT_EQ(result.status, 1);
+    std::string message = "escprint: escp:letter.pdf: cannot write 'letter.pdf': "
+                          "File too large; the job is not kept\n";
+    ASSERT_GE(result.out.size(), message.size()) << result.out;
+    EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message);
+    EXPECT_EQ(read("letter.pdf"), "the job from before");
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"examples", "letter.pdf"}));
+}
+
+} // namespace

@@ -1,0 +1,458 @@
+#!/usr/bin/env python3
+"""How faithfully escp: prints the streams of drivers nobody here wrote.
+
+    fidelity.py ESCPRINT --check PRODUCER   one producer, as a test
+    fidelity.py ESCPRINT --report           the table of every producer
+    fidelity.py --list                      the producers' names
+    fidelity.py --self-test                 the measure, on known pages
+
+One test page, drawn below in PostScript (text, lines, filled shapes, a
+grey ramp), is turned into printer bytes by each producer: Ghostscript's
+Epson devices, and Gutenprint through the CUPS filters run by hand (no
+CUPS server is involved). escprint sends the bytes through an ordinary
+script of one insertion line to ESCPRINT_LPT1=escp:DIR, and its pages are
+compared with Ghostscript's own rendering of the test page at the same
+resolution (pngmono, or pnggray for producers that dither their own way):
+
+- pages: one page in must give one page out;
+- size: the page's size in inches, from its PNG's width, height and
+  resolution, within 1 % of US letter;
+- IoU: the ink of both on a 60 dpi grid (a cell is ink where at least half
+  of it is dark), the escprint page moved by up to half an inch each way
+  to where it agrees best, as the printable area of each printer starts
+  elsewhere: the ink in both over the ink in either.
+
+A producer reaches the aim when its page count and size are right and its
+IoU is at least AIM. Those in MUST_HOLD must have the right page count and
+size and an IoU of at least MUST_REACH, or their test fails; the others
+are measured and reported (ctest shows them as skipped unless they reach
+the aim), until the printer renders their streams. --check exits with 0
+(holds), 1 (fails) or 77 (measured only, or a tool is missing).
+"""
+import array
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zlib
+
+AIM = 0.9
+
+# The producers whose streams the printer renders today: these must hold.
+MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro"]
+
+# The IoU they must reach. Today's dot, 1/60 by 1/54 inch, is larger than a
+# 9-pin printer's and closes up the grey ramp, which holds their figures at
+# 0.70 to 0.85: the floor keeps them there until the dot is the printer's,
+# and is then AIM.
+MUST_REACH = 0.65
+
+GRID = 60  # dots per inch of the grid the ink is compared on
+SHIFT = GRID // 2  # the furthest move, in cells, when aligning
+LETTER = (8.5, 11.0)
+
+TEST_PAGE = b"""%!PS
+<< /PageSize [612 792] >> setpagedevice
+/Helvetica-Bold findfont 30 scalefont setfont
+72 690 moveto (Fidelity test page) show
+/Times-Roman findfont 16 scalefont setfont
+72 660 moveto (The quick brown fox jumps over the lazy dog.) show
+72 640 moveto (Pack my box with five dozen liquor jugs: 0123456789.) show
+/Courier findfont 12 scalefont setfont
+72 620 moveto (Courier 12: ESC/P, 9-pin, 24-pin and raster.) show
+3 setlinewidth 72 600 moveto 540 600 lineto stroke
+1 setlinewidth 72 590 moveto 540 590 lineto stroke
+2 setlinewidth 72 580 moveto 540 420 lineto stroke
+540 580 moveto 540 420 lineto stroke
+newpath 200 480 70 0 360 arc fill
+newpath 330 410 moveto 400 560 lineto 470 410 lineto closepath fill
+4 setlinewidth 300 300 240 80 rectstroke
+0 1 9 { /i exch def 1 i 1 add 10 div sub setgray
+        72 i 46.8 mul add 120 46.8 90 rectfill } for
+showpage
+"""
+
+GS = ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sPAPERSIZE=letter", "-dFIXEDMEDIA"]
+CUPS_FILTERS = "/usr/lib/cups/filter"
+GUTENPRINT_DRIVER = "/usr/lib/cups/driver/gutenprint.5.3"
+
+
+class Missing(Exception):
+    """A tool the producer needs is not installed."""
+
+
+def gs_device(device, resolution):
+    def make(work):
+        if shutil.which("gs") is None:
+            raise Missing("gs (Debian: apt-get install ghostscript)")
+        out = os.path.join(work, "job.bin")
+        subprocess.run(GS + ["-sDEVICE=" + device, "-r" + resolution, "-sOutputFile=" + out,
+                             os.path.join(work, "page.ps")], check=True)
+        return out
+    return make
+
+
+def gutenprint(model, options):
+    """Gutenprint's own CUPS filter, fed by cups-filters' gstoraster, with
+    the PPD that Gutenprint's CUPS driver writes for the model."""
+    def make(work):
+        raster_filter = os.path.join(CUPS_FILTERS, "rastertogutenprint.5.3")
+        gstoraster = os.path.join(CUPS_FILTERS, "gstoraster")
+        for tool, package in ((GUTENPRINT_DRIVER, "printer-driver-gutenprint"),
+                              (raster_filter, "printer-driver-gutenprint"),
+                              (gstoraster, "cups-filters")):
+            if not os.access(tool, os.X_OK):
+                raise Missing("%s (Debian: apt-get install %s)" % (tool, package))
+        ppd = os.path.join(work, "printer.ppd")
+        with open(ppd, "wb") as out:
+            subprocess.run([GUTENPRINT_DRIVER, "cat", "gutenprint.5.3://%s/expert" % model],
+                           stdout=out, stderr=subprocess.DEVNULL, check=True)
+        env = dict(os.environ, PPD=ppd)
+        raster = os.path.join(work, "page.ras")
+        out = os.path.join(work, "job.bin")
+        # A CUPS filter's arguments: job, user, title, copies, options, file.
+        with open(raster, "wb") as ras:
+            subprocess.run([gstoraster, "1", "fidelity", "page", "1", options,
+                            os.path.join(work, "page.ps")],
+                           stdout=ras, stderr=subprocess.DEVNULL, env=env, check=True)
+        with open(out, "wb") as job:
+            subprocess.run([raster_filter, "1", "fidelity", "page", "1", options, raster],
+                           stdout=job, stderr=subprocess.DEVNULL, env=env, check=True)
+        return out
+    return make
+
+
+# name, the stream's kind, ESCPRINT_ESCP_PRINTER for it, its resolution,
+# how it is made, and the reference it is held against: pngmono for those
+# that halftone as Ghostscript does, pnggray for those that dither their
+# own way (error diffusion), whose grey is then compared as grey.
+PRODUCERS = [
+    ("epson", "9-pin", "fx", "240x72", gs_device("epson", "240x72"), "pngmono"),
+    ("eps9mid", "9-pin", "fx", "240x216", gs_device("eps9mid", "240x216"), "pngmono"),
+    ("eps9high", "9-pin", "fx", "240x216", gs_device("eps9high", "240x216"), "pngmono"),
+    ("ibmpro", "9-pin", "fx", "240x72", gs_device("ibmpro", "240x72"), "pngmono"),
+    ("epson-180", "24-pin", "lq", "180x180", gs_device("epson", "180x180"), "pngmono"),
+    ("lq850", "24-pin", "lq", "360x360", gs_device("lq850", "360x360"), "pngmono"),
+    ("necp6", "24-pin", "lq", "360x360", gs_device("necp6", "360x360"), "pngmono"),
+    ("epsonc", "24-pin colour", "lq", "180x180", gs_device("epsonc", "180x180"), "pngmono"),
+    ("st800", "ESC/P2 raster", "escp2", "360x360", gs_device("st800", "360x360"), "pngmono"),
+    ("stcolor", "ESC/P2 colour raster", "escp2", "360x360", gs_device("stcolor", "360x360"),
+     "pnggray"),
+    ("gutenprint", "ESC/P2, Stylus Color 400, grey", "escp2", "360x360",
+     gutenprint("escp2-400", "PageSize=Letter ColorModel=Gray Resolution=362x360dpi"), "pnggray"),
+]
+
+
+def read_png(path):
+    """A PNG as (width, height, dpi across, dpi down, rows of darkness):
+    a byte a pixel, 0 for white paper, 255 for full ink."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s: not a PNG" % path)
+    at, idat, palette, dpi = 8, [], None, None
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            depth, colour, interlace = body[8], body[9], body[12]
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"pHYs" and body[8] == 1:
+            dpi = tuple(round(int.from_bytes(body[i:i + 4], "big") * 0.0254) for i in (0, 4))
+        elif kind == b"IDAT":
+            idat.append(body)
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    if interlace or (depth != 8 and colour not in (0, 3)) or depth == 16:
+        raise ValueError("%s: PNG form not read here" % path)
+    raw = zlib.decompress(b"".join(idat))
+    stride = (width * channels * depth + 7) // 8
+    bpp = max(1, channels * depth // 8)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        unfilter(kind, row, previous, bpp)
+        previous = row
+        rows.append(darkness(bytes(row), width, depth, colour, channels, palette))
+    return width, height, dpi[0], dpi[1], rows
+
+
+def unfilter(kind, row, previous, bpp):
+    if kind == 0:
+        return
+    n = len(row)
+    if kind == 1:
+        for i in range(bpp, n):
+            row[i] = (row[i] + row[i - bpp]) & 255
+    elif kind == 2:
+        for i in range(n):
+            row[i] = (row[i] + previous[i]) & 255
+    elif kind == 3:
+        for i in range(n):
+            left = row[i - bpp] if i >= bpp else 0
+            row[i] = (row[i] + ((left + previous[i]) >> 1)) & 255
+    elif kind == 4:
+        for i in range(n):
+            a = row[i - bpp] if i >= bpp else 0
+            b = previous[i]
+            c = previous[i - bpp] if i >= bpp else 0
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+
+
+# A byte of a 1-bit grey row as eight darkness bytes (a set bit is white).
+ONE_BIT = [bytes(0 if byte & (0x80 >> bit) else 255 for bit in range(8)) for byte in range(256)]
+
+
+def darkness(row, width, depth, colour, channels, palette):
+    if depth == 1 and colour == 0:
+        return b"".join(ONE_BIT[byte] for byte in row)[:width]
+    if depth < 8:  # palette, 1, 2 or 4 bits an index
+        per = 8 // depth
+        indices = [(row[x // per] >> (8 - depth * (x % per + 1))) & ((1 << depth) - 1)
+                   for x in range(width)]
+        return bytes(255 - sum(palette[3 * i:3 * i + 3]) // 3 for i in indices)
+    if colour == 3:
+        return bytes(255 - sum(palette[3 * i:3 * i + 3]) // 3 for i in row)
+    if colour in (0, 4):
+        return bytes(255 - v for v in row[::channels])
+    red, green, blue = row[0::channels], row[1::channels], row[2::channels]
+    return bytes(255 - (r + g + b) // 3 for r, g, b in zip(red, green, blue))
+
+
+def ink_grid(png):
+    """The page's ink on the 60 dpi grid: a list of rows, each an int whose
+    bit x is the cell x; and the grid's width in cells."""
+    width, height, dpi_x, dpi_y, rows = png
+    if dpi_x % GRID:
+        raise ValueError("%d dpi across is not a multiple of %d" % (dpi_x, GRID))
+    across = dpi_x // GRID
+    cells = width // across
+    sums = [0] * cells
+    grid, wide = [], bytearray(2 * cells)
+
+    def end_cell_row(count):
+        bits = 0
+        full = across * count * 255
+        for x, total in enumerate(sums):
+            if 2 * total >= full:
+                bits |= 1 << x
+        grid.append(bits)
+
+    cell_row, count = 0, 0
+    for y, row in enumerate(rows):
+        if y * GRID // dpi_y != cell_row:
+            end_cell_row(count)
+            sums, cell_row, count = [0] * cells, cell_row + 1, 0
+        # Each pixel a 16-bit field of one big number, so that a row adds up
+        # in a few operations; a cell's sum stays below 65536.
+        total = 0
+        for k in range(across):
+            wide[1::2] = row[k::across][:cells]
+            total += int.from_bytes(wide, "big")
+        values = array.array("H", total.to_bytes(2 * cells, "big"))
+        if sys.byteorder == "little":
+            values.byteswap()
+        sums = [s + v for s, v in zip(sums, values)]
+        count += 1
+    if count:
+        end_cell_row(count)
+    return grid, cells
+
+
+def best_agreement(reference, page):
+    """The IoU of the two grids' ink where the page agrees best, and that
+    move (across, down) in cells."""
+    (ref_rows, ref_cells), (page_rows, page_cells) = reference, page
+    stride = max(ref_cells, page_cells) + 2 * SHIFT
+
+    def packed(rows):
+        whole = 0
+        for y, bits in enumerate(rows):
+            whole |= bits << ((y + SHIFT) * stride + SHIFT)
+        return whole
+
+    a, b = packed(ref_rows), packed(page_rows)
+    ink_a, ink_b = a.bit_count(), b.bit_count()
+    best = (0.0, (0, 0))
+    if ink_a + ink_b == 0:
+        return best
+    for dy in range(-SHIFT, SHIFT + 1):
+        for dx in range(-SHIFT, SHIFT + 1):
+            move = dy * stride + dx
+            moved = b << move if move >= 0 else b >> -move
+            both = (a & moved).bit_count()
+            iou = both / (ink_a + ink_b - both)
+            if iou > best[0]:
+                best = (iou, (dx, dy))
+    return best
+
+
+def align(reference, png):
+    """The page's best agreement with the reference: its IoU, the move in
+    cells and the page's grid there. The page is also moved by parts of a
+    cell before it is put on the grid (up to four phases each way), as its
+    dots need not fall on the grid as the reference's pixels do."""
+    width, height, dpi_x, dpi_y, rows = png
+    best = (-1.0, None, None)
+    phases = [sorted({k * -(-dpi // GRID) // 4 for k in range(4)}) for dpi in (dpi_x, dpi_y)]
+    for across in phases[0]:
+        for down in phases[1]:
+            moved = [row[across:] + bytes(across) for row in rows[down:]] + [bytes(width)] * down
+            grid = ink_grid((width, height, dpi_x, dpi_y, moved))
+            iou, move = best_agreement(reference, grid)
+            if iou > best[0]:
+                best = (iou, move, grid)
+    return best
+
+
+def measure(escprint, producer, work, reference):
+    name, kind, printer_class, resolution, make, _ = producer
+    stream = make(work)
+    with open(os.path.join(work, "script"), "w") as script:
+        script.write("-job.bin\n")
+    env = {k: v for k, v in os.environ.items() if not k.startswith("ESCPRINT_")}
+    env.update(ESCPRINT_LPT1="escp:pages", ESCPRINT_ESCP_PRINTER=printer_class)
+    run = subprocess.run([escprint, "script"], cwd=work, env=env, stdout=subprocess.DEVNULL)
+    pages = sorted(glob.glob(os.path.join(work, "pages", "page-*.png")))
+    figures = {"name": name, "kind": "%s, %s" % (kind, resolution), "bytes": os.path.getsize(stream),
+               "status": run.returncode, "pages": len(pages), "size": None, "iou": 0.0,
+               "move": None, "ink": 0.0}
+    if pages:
+        png = read_png(pages[0])
+        figures["size"] = (png[0] / png[2], png[1] / png[3])
+        figures["iou"], figures["move"], grid = align(reference, png)
+        ref_ink = sum(bits.bit_count() for bits in reference[0])
+        figures["ink"] = sum(bits.bit_count() for bits in grid[0]) / ref_ink
+    figures["page"] = (run.returncode == 0 and figures["pages"] == 1 and figures["size"] is not None
+                       and all(abs(s - l) <= 0.01 * l for s, l in zip(figures["size"], LETTER)))
+    return figures
+
+
+def verdict(f):
+    """0 for a producer that holds, 1 for one that fails, 77 for measured."""
+    if f["page"] and f["iou"] >= AIM:
+        return 0
+    if f["name"] not in MUST_HOLD:
+        return 77
+    return 0 if f["page"] and f["iou"] >= MUST_REACH else 1
+
+
+def reference_grid(work, device, resolution):
+    """Ghostscript's own rendering of the test page at the producer's
+    resolution, on the grid. In pngmono its grey ramp is halftoned much as
+    Ghostscript's printer devices halftone theirs: eps9high's dots struck as
+    one pixel each agree with it at an IoU of 0.95."""
+    out = os.path.join(work, "reference-%s-%s.png" % (device, resolution))
+    subprocess.run(GS + ["-sDEVICE=" + device, "-r" + resolution, "-sOutputFile=" + out,
+                         os.path.join(work, "page.ps")], check=True)
+    return ink_grid(read_png(out))
+
+
+def describe(f):
+    size = "%.2f x %.2f in" % f["size"] if f["size"] else "-"
+    move = "%+d, %+d" % f["move"] if f["move"] else "-"
+    return "| %s | %s | %d | %d | %s | %s | %.3f | %.2f | %s |" % (
+        f["name"], f["kind"], f["bytes"], f["pages"], size, move, f["iou"], f["ink"],
+        "reaches the aim" if f["page"] and f["iou"] >= AIM else
+        {0: "holds %.2f" % MUST_REACH, 1: "FAILS", 77: "measured"}[verdict(f)])
+
+
+HEADER = ("| producer | stream | bytes | pages out | page size | move (cells) | IoU | ink ratio"
+          " | |\n|---|---|---|---|---|---|---|---|---|")
+
+
+def self_test():
+    """The reference against itself moved by a known distance, a blank page
+    and the 1-bit reference against the grey one: the measure finds the
+    move, full agreement and none, and reads 1-bit and grey alike."""
+    if shutil.which("gs") is None:
+        print("fidelity: not measured, missing gs (Debian: apt-get install ghostscript)")
+        return 77
+    faults = []
+    with tempfile.TemporaryDirectory(prefix="escp-fidelity-") as work:
+        with open(os.path.join(work, "page.ps"), "wb") as page:
+            page.write(TEST_PAGE)
+        reference = reference_grid(work, "pngmono", "240x240")
+        png = read_png(os.path.join(work, "reference-pngmono-240x240.png"))
+        width, height, dpi_x, dpi_y, rows = png
+        # 9.25 cells right and 12.5 down, more than a cell's part each way.
+        moved = [bytes(width)] * 50 + [bytes(37) + row[:-37] for row in rows[:-50]]
+        cases = [("itself", png, 1.0, (0, 0)),
+                 ("moved", (width, height, dpi_x, dpi_y, moved), 1.0, (-9, -12)),
+                 ("blank", (width, height, dpi_x, dpi_y, [bytes(width)] * height), 0.0, None)]
+        for name, page, iou, move in cases:
+            got = align(reference, page)
+            if abs(got[0] - iou) > 1e-9 or (move is not None and got[1] != move):
+                faults.append("%s: IoU %.3f at %s, not %.3f at %s" % (name, got[0], got[1], iou,
+                                                                         move))
+        grey = reference_grid(work, "pnggray", "240x240")
+        iou = best_agreement(grey, reference)[0]
+        if iou < 0.75:  # the ramp halftoned or grey differs; a misread page is far below
+            faults.append("1-bit against grey: IoU %.3f" % iou)
+    for fault in faults:
+        print("fidelity: " + fault)
+    return 1 if faults else 0
+
+
+def main():
+    args = sys.argv[1:]
+    if args == ["--list"]:
+        print(";".join(p[0] for p in PRODUCERS))
+        return 0
+    if args == ["--self-test"]:
+        return self_test()
+    if len(args) not in (2, 3) or args[1] not in ("--check", "--report") or \
+            (args[1] == "--check") != (len(args) == 3):
+        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        return 2
+    escprint = os.path.abspath(args[0])
+    chosen = [p for p in PRODUCERS if len(args) == 2 or p[0] == args[2]]
+    if not chosen:
+        print("fidelity: no producer '%s'" % args[2], file=sys.stderr)
+        return 2
+    with tempfile.TemporaryDirectory(prefix="escp-fidelity-") as top:
+        with open(os.path.join(top, "page.ps"), "wb") as page:
+            page.write(TEST_PAGE)
+        if shutil.which("gs") is None:
+            print("fidelity: not measured, missing gs (Debian: apt-get install ghostscript)")
+            return 77
+        references = {}
+        print(HEADER)
+        status = 0
+        for producer in chosen:
+            work = os.path.join(top, producer[0])
+            os.mkdir(work)
+            shutil.copy(os.path.join(top, "page.ps"), work)
+            reference = (producer[5], producer[3])
+            if reference not in references:
+                references[reference] = reference_grid(top, *reference)
+            try:
+                figures = measure(escprint, producer, work, references[reference])
+            except Missing as missing:
+                print("| %s | %s | not measured: missing %s |" % (producer[0], producer[1],
+                                                                  missing))
+                status = max(status, 77)
+                continue
+            except subprocess.CalledProcessError as failed:
+                print("| %s | %s | not made: %s exited with %d |" % (
+                    producer[0], producer[1], os.path.basename(failed.cmd[0]), failed.returncode))
+                status = 1 if producer[0] in MUST_HOLD else max(status, 77)
+                continue
+            print(describe(figures), flush=True)
+            status = max(status, verdict(figures)) if status != 1 else 1
+        if len(args) == 2:
+            print("\nIoU aimed at: %.2f, held by %s at %.2f; ink ratio: the page's inked cells"
+                  " over the reference's" % (AIM, ", ".join(MUST_HOLD), MUST_REACH))
+            return 0
+        return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
