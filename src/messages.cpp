@@ -87,6 +87,11 @@ void msg_usage(void)
     say("usage: escprint script\n");
 }
 
+void msg_null_device_open(const char *name, int reason)
+{
+    say_file("open", name, reason);
+}
+
 void msg_script_open(const char *name, int reason)
 {
     say_file("open script", name, reason);

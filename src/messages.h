@@ -24,6 +24,7 @@ void flush_output(void);
 int finish_output(void);
 
 void msg_usage(void);
+void msg_null_device_open(const char *name, int reason);
 void msg_script_open(const char *name, int reason);
 void msg_script_read(const char *name, int reason);
 void msg_script_close(const char *name, int reason);

@@ -49,6 +49,37 @@ TEST_F(Start, TraceHasOneLinePerCall)
     EXPECT_EQ(read("trace"), "1 0 0 1\n0 27 0 1\n0 27 0 40\n0 69 0 144\n");
 }
 
+/* A stream that is closed at the start must not be taken by a file that the
+ * run opens: the echo would go into the capture. */
+TEST_F(Start, ClosedStandardStreamsStayOutOfThePrinter)
+{
+    const struct {
+        const char *streams;
+        int status;
+        const char *out; /* nullptr: not looked at */
+        const char *err;
+    } cases[] = {
+        {"<&- >out 2>err", 0, "E\n", ""},
+        {">&- 2>err", 1, nullptr, "escprint: cannot write standard output: Bad file descriptor\n"},
+        {"2>&- >out", 0, "E\n", nullptr},
+        {"<&- >&- 2>&-", 1, nullptr, nullptr},
+    };
+    write("s", "E\n");
+    for (const auto &c : cases) {
+        EXPECT_EQ(shell("ESCPRINT_LPT1=file:c escprint s " + std::string(c.streams)), c.status)
+            << c.streams;
+        EXPECT_EQ(read("c"), "\x1b"
+                             "E")
+            << c.streams;
+        if (c.out != nullptr) {
+            EXPECT_EQ(read("out"), c.out) << c.streams;
+        }
+        if (c.err != nullptr) {
+            EXPECT_EQ(read("err"), c.err) << c.streams;
+        }
+    }
+}
+
 using Binding = Run;
 
 TEST_F(Binding, DefaultIsTheFileLpt1Prn)

@@ -1,0 +1,18 @@
+#ifndef ESCPRINT_PLATFORM_H
+#define ESCPRINT_PLATFORM_H
+
+/*
+ * What the script run needs from the operating system beyond the standard
+ * library. platform_host.cpp is the POSIX host's; on MS-DOS, where a run
+ * has its standard handles, the twins in platform_dos.cpp do nothing.
+ */
+
+/* Occupies each of descriptors 0, 1 and 2 that is closed, so that no file
+ * the run opens (the script, a capture, a socket) can take its place and
+ * receive the echo or the messages. The stand-in is the null device, opened
+ * so that reading a closed standard input or writing a closed standard
+ * output fails as it would have. Called before anything is opened; when it
+ * cannot be done, prints one message and ends the process with status 1. */
+void guard_standard_streams(void);
+
+#endif
