@@ -107,6 +107,11 @@ void msg_script_close(const char *name, int reason)
     say_file("close script", name, reason);
 }
 
+void msg_script_is_output(const char *name)
+{
+    say("escprint: cannot read script '%s': input file is output file\n", name);
+}
+
 void msg_insert_open(const char *name, int reason)
 {
     say_file("open", name, reason);
@@ -120,6 +125,11 @@ void msg_insert_read(const char *name, int reason)
 void msg_insert_close(const char *name, int reason)
 {
     say_file("close", name, reason);
+}
+
+void msg_insert_is_output(const char *name)
+{
+    say("escprint: cannot read '%s': input file is output file\n", name);
 }
 
 void msg_printer_fault(void)

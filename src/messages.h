@@ -32,6 +32,11 @@ void msg_insert_open(const char *name, int reason);
 void msg_insert_read(const char *name, int reason);
 void msg_insert_close(const char *name, int reason);
 
+/* The script, or an inserted file, is the file the printer port writes
+ * into: reading it would read back what the run sends. */
+void msg_script_is_output(const char *name);
+void msg_insert_is_output(const char *name);
+
 /* The fault report, in this order; msg_fault_position only while a file is
  * being inserted. */
 void msg_printer_fault(void);

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "messages.h"
+#include "printer/binding.h"
 
 void guard_standard_streams(void)
 {
@@ -20,4 +23,16 @@ void guard_standard_streams(void)
             exit(1);
         }
     }
+}
+
+bool reads_printer_output(FILE *stream, const char *name)
+{
+    const char *output = port0_output();
+    struct stat in, out;
+
+    if (output == nullptr || fstat(fileno(stream), &in) != 0 || S_ISCHR(in.st_mode))
+        return false;
+    if (stat(output, &out) != 0)
+        return errno == ENOENT && strcmp(name, output) == 0;
+    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }

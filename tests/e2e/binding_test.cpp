@@ -24,22 +24,61 @@ TEST_F(Start, WrongArgumentCountTouchesNothing)
     }
 }
 
-TEST_F(Start, ScriptThatCannotBeOpenedTouchesNoPrinter)
-{
-    run_result result = run({"missing.prn"}, {{"ESCPRINT_LPT1", unset}});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out,
-              "escprint: cannot open script 'missing.prn': No such file or directory\n");
-    EXPECT_FALSE(exists("lpt1.prn"));
-}
-
-TEST_F(Start, ScriptThatCannotBeReadEndsTheRun)
+TEST_F(Start, ScriptThatCannotBeReadTouchesNoPrinter)
 {
     ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
-    run_result result = run({"dir"});
+    write("lpt1.prn", "kept");
+    const struct {
+        const char *script;
+        const char *message;
+    } cases[] = {
+        {"missing.prn", "escprint: cannot open script 'missing.prn': No such file or directory\n"},
+        {"dir", "escprint: cannot read script 'dir': Is a directory\n"},
+    };
+    for (const auto &c : cases) {
+        run_result result = run({c.script}, {{"ESCPRINT_LPT1", unset}});
+        EXPECT_EQ(result.status, 1) << c.script;
+        EXPECT_EQ(result.out, c.message);
+        EXPECT_EQ(read("lpt1.prn"), "kept") << c.script;
+    }
+}
+
+/* Writing into the script would truncate it, or read back the trace as
+ * script lines without end. */
+TEST_F(Start, ScriptThatIsThePortsFileIsRefusedBeforeItIsWritten)
+{
+    const struct {
+        const char *lpt1;
+        const char *script;
+    } cases[] = {
+        {"file:s.prn", "s.prn"},    {"file:./s.prn", "s.prn"},  {unset, "lpt1.prn"},
+        {"sim:s.prn", "s.prn"},     {"file:link.prn", "s.prn"}, {"sim:hard.prn", "s.prn"},
+        {"file:s.prn", "link.prn"},
+    };
+    for (const auto &c : cases) {
+        write("s.prn", "E\n");
+        write("lpt1.prn", "E\n");
+        ASSERT_EQ(symlink("s.prn", path("link.prn").c_str()), 0);
+        ASSERT_EQ(link(path("s.prn").c_str(), path("hard.prn").c_str()), 0);
+        run_result result = run({c.script}, {{"ESCPRINT_LPT1", c.lpt1}});
+        EXPECT_EQ(result.status, 1) << c.lpt1 << " " << c.script;
+        EXPECT_EQ(result.out, "escprint: cannot read script '" + std::string(c.script) +
+                                  "': input file is output file\n");
+        EXPECT_EQ(read(c.script), "E\n") << c.lpt1 << " " << c.script;
+        unlink(path("link.prn").c_str());
+        unlink(path("hard.prn").c_str());
+    }
+}
+
+TEST_F(Start, InsertedFileThatIsTheCaptureEndsTheRun)
+{
+    write("script", "E\n-self.prn\nF\n");
+    run_result result = run({"script"}, {{"ESCPRINT_LPT1", "file:self.prn"}});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "escprint: cannot read script 'dir': Is a directory\n");
-    EXPECT_EQ(read("trace"), "1 0 0 144\n");
+    EXPECT_EQ(result.out, "E\n-self.prn\nescprint: cannot read 'self.prn': input file is output "
+                          "file\n");
+    EXPECT_EQ(read("self.prn"), "\x1b"
+                                "E");
 }
 
 TEST_F(Start, TraceHasOneLinePerCall)
