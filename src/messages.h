@@ -23,6 +23,9 @@ void flush_output(void);
  * not be written (a lost echo must not pass for a clean run). */
 int finish_output(void);
 
+/* The messages of the failures after which the caller ends the run with
+ * status 1. Each also goes to standard error when standard output cannot
+ * take it. */
 void msg_usage(void);
 void msg_null_device_open(const char *name, int reason);
 void msg_script_open(const char *name, int reason);
@@ -44,10 +47,12 @@ void msg_fault_position(uint32_t count, uint32_t count_again);
 void msg_fault_char(int byte);
 void msg_fault_status(int status);
 
-/* A setting in the environment that names no usable printer port. */
+/* A setting in the environment that names no usable printer port: a
+ * failure that ends the run, like those above. */
 void msg_bad_setting(const char *variable, const char *value, const char *reason);
 
-/* Bytes sent to the printer port may not have reached the printer. */
+/* Bytes sent to the printer port may not have reached the printer: a
+ * failure that ends the run, like those above. */
 void msg_port_trouble(const char *port, const char *reason);
 
 /* Writes the names of the bits set in status into text, most telling first:

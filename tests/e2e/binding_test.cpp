@@ -222,17 +222,45 @@ TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
     }
 }
 
-TEST_F(Binding, LostStandardOutputIsAFailureAfterTheWholeRun)
+/* Standard output that cannot be written does not hide why a run failed. */
+TEST_F(Binding, LostStandardOutputIsAFailureThatSaysWhy)
 {
-    write("script", "E\n");
-    std::string command =
-        "cd '" + dir + "' && ESCPRINT_LPT1=sim:trace '" ESCPRINT_BINARY "' script >/dev/full 2>err";
-    int status = system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(read("err"), "escprint: cannot write standard output: No space left on device\n");
-    EXPECT_EQ(offered(), "\x1b"
-                         "E");
+    const struct {
+        const char *command;
+        const char *err;
+        const char *offered;
+    } cases[] = {
+        {"escprint s >/dev/full",
+         "escprint: cannot write standard output: No space left on device\n",
+         "\x1b"
+         "E"},
+        {"escprint m >/dev/full", "escprint: cannot open 'missing': No such file or directory\n",
+         "\x1b"
+         "E"},
+        {"escprint m >&-", "escprint: cannot open 'missing': No such file or directory\n",
+         "\x1b"
+         "E"},
+        {"escprint >/dev/full", "usage: escprint script\n", nullptr},
+        {"escprint nope >/dev/full",
+         "escprint: cannot open script 'nope': No such file or directory\n", nullptr},
+        {"ESCPRINT_LPT1=lpt1 escprint s >/dev/full",
+         "escprint: ESCPRINT_LPT1='lpt1': not a printer port; use one of file:PATH sim:PATH "
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR\n",
+         nullptr},
+    };
+    write("s", "E\n");
+    write("m", "E\n-missing\n");
+    for (const auto &c : cases) {
+        unlink(path("trace").c_str());
+        std::string command = std::string("ESCPRINT_LPT1=sim:trace ") + c.command + " 2>err";
+        EXPECT_EQ(shell(command), 1) << c.command;
+        EXPECT_EQ(read("err"), c.err) << c.command;
+        if (c.offered != nullptr) {
+            EXPECT_EQ(offered(), c.offered) << c.command;
+        } else {
+            EXPECT_FALSE(exists("trace")) << c.command;
+        }
+    }
 }
 
 } // namespace
