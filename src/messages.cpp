@@ -188,6 +188,17 @@ void msg_port_trouble(const char *port, const char *reason)
     say_fatal("escprint: %s: %s\n", port, reason);
 }
 
+void msg_printer_waiting(const char *why, long seconds)
+{
+    fprintf(stderr, "escprint: waiting for printer (%s) %ld s\n", why, seconds);
+}
+
+void msg_printer_answering(long tenths)
+{
+    fprintf(stderr, "escprint: printer answering again after %ld.%ld s\n", tenths / 10,
+            tenths % 10);
+}
+
 void describe_status(int status, char *text, int size)
 {
     /* Faults first: they are why the status is being shown. */

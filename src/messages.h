@@ -55,6 +55,12 @@ void msg_bad_setting(const char *variable, const char *value, const char *reason
  * failure that ends the run, like those above. */
 void msg_port_trouble(const char *port, const char *reason);
 
+/* On standard error, for a log, where no status line shows a wait: the
+ * printer has kept a byte waiting for seconds, and why; then that it
+ * answers again, and how long the whole wait was, in tenths of a second. */
+void msg_printer_waiting(const char *why, long seconds);
+void msg_printer_answering(long tenths);
+
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */
 void describe_status(int status, char *text, int size);
