@@ -68,6 +68,14 @@ TEST_F(Start, ScriptThatIsThePortsFileIsRefusedBeforeItIsWritten)
         unlink(path("link.prn").c_str());
         unlink(path("hard.prn").c_str());
     }
+
+    /* Not only a regular file: a FIFO would carry the trace back. */
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    std::thread writer([this] { write("fifo", "E\n"); });
+    run_result result = run({"fifo"}, {{"ESCPRINT_LPT1", "sim:fifo"}});
+    writer.join();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: cannot read script 'fifo': input file is output file\n");
 }
 
 TEST_F(Start, InsertedFileThatIsTheCaptureEndsTheRun)
