@@ -7,6 +7,7 @@
 #include "close_stream.h"
 #include "is_command_char.h"
 #include "messages.h"
+#include "platform.h"
 #include "printer/printer.h"
 #include "run_state.h"
 #include "status_line.h"
@@ -26,6 +27,11 @@ void insert_file(void)
     FILE *file = fopen(name, "rb");
     if (file == nullptr) {
         msg_insert_open(name, errno);
+        exit(1);
+    }
+    /* It would grow as fast as it is read, without end. */
+    if (reads_printer_output(file, name)) {
+        msg_insert_is_output(name);
         exit(1);
     }
     inserting = true;

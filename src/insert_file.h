@@ -5,7 +5,8 @@
  * keeping the insertion position up to date. The name is the run of command
  * characters after the '-', ended in place by a zero byte. Returns when the
  * file has been sent and closed; when it cannot be opened, read or closed,
- * prints one message and ends the process with status 1 instead. */
+ * or is the file the printer port writes into, prints one message and ends
+ * the process with status 1 instead. */
 void insert_file(void);
 
 #endif

@@ -1,6 +1,8 @@
+#include "platform.h"
 #include "script_run.h"
 
 int main(int argc, char **argv)
 {
+    guard_standard_streams();
     script_run(argc, argv);
 }

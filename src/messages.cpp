@@ -74,17 +74,45 @@ int finish_output(void)
     return 1;
 }
 
+/* The message of a failure that ends the run: the one line that explains
+ * status 1. When standard output cannot take it, it goes to standard error
+ * as well, or nobody would learn why the run failed. */
+__attribute__((format(printf, 1, 2))) static void say_fatal(const char *format, ...)
+{
+    va_list args;
+
+    begin_message();
+    va_start(args, format);
+    int written = vprintf(format, args);
+    va_end(args);
+    if (written < 0)
+        note_output_error();
+    output_pending = false;
+    if (fflush(stdout) == EOF)
+        note_output_error();
+    if (output_error == 0 && !ferror(stdout))
+        return;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+}
+
 static void say_file(const char *what, const char *name, int reason)
 {
     if (reason != 0)
-        say("escprint: cannot %s '%s': %s\n", what, name, strerror(reason));
+        say_fatal("escprint: cannot %s '%s': %s\n", what, name, strerror(reason));
     else
-        say("escprint: cannot %s '%s'\n", what, name);
+        say_fatal("escprint: cannot %s '%s'\n", what, name);
 }
 
 void msg_usage(void)
 {
-    say("usage: escprint script\n");
+    say_fatal("usage: escprint script\n");
+}
+
+void msg_null_device_open(const char *name, int reason)
+{
+    say_file("open", name, reason);
 }
 
 void msg_script_open(const char *name, int reason)
@@ -102,6 +130,11 @@ void msg_script_close(const char *name, int reason)
     say_file("close script", name, reason);
 }
 
+void msg_script_is_output(const char *name)
+{
+    say_fatal("escprint: cannot read script '%s': input file is output file\n", name);
+}
+
 void msg_insert_open(const char *name, int reason)
 {
     say_file("open", name, reason);
@@ -115,6 +148,11 @@ void msg_insert_read(const char *name, int reason)
 void msg_insert_close(const char *name, int reason)
 {
     say_file("close", name, reason);
+}
+
+void msg_insert_is_output(const char *name)
+{
+    say_fatal("escprint: cannot read '%s': input file is output file\n", name);
 }
 
 void msg_printer_fault(void)
@@ -142,12 +180,23 @@ void msg_fault_status(int status)
 
 void msg_bad_setting(const char *variable, const char *value, const char *reason)
 {
-    say("escprint: %s='%s': %s\n", variable, value, reason);
+    say_fatal("escprint: %s='%s': %s\n", variable, value, reason);
 }
 
 void msg_port_trouble(const char *port, const char *reason)
 {
-    say("escprint: %s: %s\n", port, reason);
+    say_fatal("escprint: %s: %s\n", port, reason);
+}
+
+void msg_printer_waiting(const char *why, long seconds)
+{
+    fprintf(stderr, "escprint: waiting for printer (%s) %ld s\n", why, seconds);
+}
+
+void msg_printer_answering(long tenths)
+{
+    fprintf(stderr, "escprint: printer answering again after %ld.%ld s\n", tenths / 10,
+            tenths % 10);
 }
 
 void describe_status(int status, char *text, int size)

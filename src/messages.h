@@ -23,13 +23,22 @@ void flush_output(void);
  * not be written (a lost echo must not pass for a clean run). */
 int finish_output(void);
 
+/* The messages of the failures after which the caller ends the run with
+ * status 1. Each also goes to standard error when standard output cannot
+ * take it. */
 void msg_usage(void);
+void msg_null_device_open(const char *name, int reason);
 void msg_script_open(const char *name, int reason);
 void msg_script_read(const char *name, int reason);
 void msg_script_close(const char *name, int reason);
 void msg_insert_open(const char *name, int reason);
 void msg_insert_read(const char *name, int reason);
 void msg_insert_close(const char *name, int reason);
+
+/* The script, or an inserted file, is the file the printer port writes
+ * into: reading it would read back what the run sends. */
+void msg_script_is_output(const char *name);
+void msg_insert_is_output(const char *name);
 
 /* The fault report, in this order; msg_fault_position only while a file is
  * being inserted. */
@@ -38,11 +47,19 @@ void msg_fault_position(uint32_t count, uint32_t count_again);
 void msg_fault_char(int byte);
 void msg_fault_status(int status);
 
-/* A setting in the environment that names no usable printer port. */
+/* A setting in the environment that names no usable printer port: a
+ * failure that ends the run, like those above. */
 void msg_bad_setting(const char *variable, const char *value, const char *reason);
 
-/* Bytes sent to the printer port may not have reached the printer. */
+/* Bytes sent to the printer port may not have reached the printer: a
+ * failure that ends the run, like those above. */
 void msg_port_trouble(const char *port, const char *reason);
+
+/* On standard error, for a log, where no status line shows a wait: the
+ * printer has kept a byte waiting for seconds, and why; then that it
+ * answers again, and how long the whole wait was, in tenths of a second. */
+void msg_printer_waiting(const char *why, long seconds);
+void msg_printer_answering(long tenths);
 
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */

@@ -8,6 +8,7 @@
 #include "insert_file.h"
 #include "is_command_char.h"
 #include "messages.h"
+#include "platform.h"
 #include "printer/printer.h"
 #include "run_state.h"
 
@@ -51,9 +52,17 @@ void script_run(int argc, char **argv)
         msg_script_open(script_name, errno);
         exit(1);
     }
+    /* The first line is read before the port is touched, so that a script
+     * that cannot be read (a folder) fails like one that cannot be opened;
+     * and a capture that would truncate the script is never opened. */
+    bool more = read_script_line(script);
+    if (reads_printer_output(script, script_name)) {
+        msg_script_is_output(script_name);
+        exit(1);
+    }
     printer_init();
 
-    while (read_script_line(script)) {
+    for (; more; more = read_script_line(script)) {
         write_echo(script_line);
         /* The first character as a signed char, as the line holds it: bytes
          * of 0x80 and above arrive negative and are no command characters. */

@@ -1,5 +1,6 @@
 #include "status_line.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -7,15 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "messages.h"
 #include "printer/service.h"
 
 /* A wait this long gets a line of its own; a redraw comes at most this often. */
 const int64_t WAIT_SHOWN_MS = 1000;
 const int64_t REDRAW_MS = 100;
 
+/* Off the terminal a wait this long is noted on standard error: longer than
+ * a printer that is working keeps a byte, short enough for a log to tell
+ * why a run stands still. */
+const int64_t WAIT_NOTED_MS = 5000;
+
 static enum { UNKNOWN, OFF, ON } terminal = UNKNOWN;
 static int columns = 80;
-static bool shown;
+static volatile sig_atomic_t shown; /* read by the signal handler */
 static int64_t last_draw_ms;
 
 static const char *insert_name; /* nullptr between inserted files */
@@ -24,14 +31,45 @@ static int64_t insert_start_ms;
 static long long insert_sent; /* not insert_count, which wraps at 4 GiB */
 
 static int64_t waiting_since_ms; /* 0 while the printer takes bytes */
-static int64_t last_answer_ms;   /* when the byte before was answered */
+static int64_t last_answer_ms;   /* when the byte before was answered, or the port first called */
 static uint8_t waiting_status;
+static bool wait_noted; /* the wait has been noted on standard error */
 
+/* The coarse clock: read once per byte, it must cost little beside a write
+ * of one byte, and a few milliseconds of error do not show in seconds. */
 static int64_t clock_ms(void)
 {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+/* An interrupted run takes its line off the screen, then ends as the signal
+ * would have ended it. Only write(2) here: the signal may have come in the
+ * middle of anything. */
+static void erase_and_end(int signal_number)
+{
+    if (shown)
+        (void)!write(STDERR_FILENO, "\r\033[K", 4);
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+static void erase_on_interrupt(void)
+{
+    static const int signals[] = {SIGINT, SIGTERM};
+
+    for (int signal_number : signals) {
+        struct sigaction action = {};
+        struct sigaction before = {};
+        /* A run in the background of a shell, or under nohup, keeps
+         * ignoring what it was started ignoring. */
+        if (sigaction(signal_number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
+            continue;
+        action.sa_handler = erase_and_end;
+        sigemptyset(&action.sa_mask);
+        (void)sigaction(signal_number, &action, nullptr);
+    }
 }
 
 /* Decided once: a terminal that understands "erase to the end of line". */
@@ -43,6 +81,8 @@ static bool on_terminal(void)
         winsize size;
         if (terminal == ON && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
             columns = size.ws_col;
+        if (terminal == ON)
+            erase_on_interrupt();
     }
     return terminal == ON;
 }
@@ -92,8 +132,10 @@ static void draw(int64_t now)
     char out[520] = "\r";
     memcpy(out + 1, line, static_cast<size_t>(used));
     memcpy(out + 1 + used, "\033[K", 3);
-    if (write(STDERR_FILENO, out, static_cast<size_t>(used) + 4) > 0)
-        shown = true;
+    /* Set first: an interrupt during the write must still erase. */
+    shown = true;
+    if (write(STDERR_FILENO, out, static_cast<size_t>(used) + 4) <= 0)
+        shown = false;
     last_draw_ms = now;
 }
 
@@ -101,6 +143,12 @@ static void maybe_draw(int64_t now)
 {
     if (now - last_draw_ms >= REDRAW_MS)
         draw(now);
+}
+
+void status_start(void)
+{
+    (void)on_terminal();
+    last_answer_ms = clock_ms();
 }
 
 void status_insert_begin(const char *name, FILE *file)
@@ -122,24 +170,37 @@ void status_insert_end(void)
 
 void status_waiting(uint8_t status)
 {
-    if (!on_terminal())
-        return;
+    int64_t now = clock_ms();
+
     /* The wait began when the byte was first offered, a whole service
      * wait before its first time-out came back. */
     if (waiting_since_ms == 0)
-        waiting_since_ms = last_answer_ms != 0 ? last_answer_ms : clock_ms();
+        waiting_since_ms = last_answer_ms != 0 ? last_answer_ms : now;
     waiting_status = status;
-    maybe_draw(clock_ms());
+    if (on_terminal()) {
+        maybe_draw(now);
+        return;
+    }
+    if (!wait_noted && now - waiting_since_ms >= WAIT_NOTED_MS) {
+        wait_noted = true;
+        msg_printer_waiting(why_waiting(status),
+                            static_cast<long>((now - waiting_since_ms) / 1000));
+    }
 }
 
 void status_sent(void)
 {
-    if (terminal != ON)
-        return;
     bool was_waiting = waiting_since_ms != 0;
     int64_t now = clock_ms();
+
+    if (wait_noted) {
+        wait_noted = false;
+        msg_printer_answering(static_cast<long>((now - waiting_since_ms) / 100));
+    }
     waiting_since_ms = 0;
     last_answer_ms = now;
+    if (terminal != ON)
+        return;
     if (insert_name == nullptr) {
         if (was_waiting)
             status_erase();

@@ -46,4 +46,10 @@ extern const printer_binding lp_binding;      /* bind_lp.cpp */
 extern const printer_binding tcp_binding;     /* bind_tcp.cpp */
 extern const printer_binding escp_binding;    /* bind_escp.cpp */
 
+/* The file that port 0 writes into, for a binding that writes into the file
+ * its argument names (file:, sim:), else nullptr. Reads ESCPRINT_LPT1 when
+ * it has not been read yet (a setting that names no port ends the run with
+ * status 1), but sets nothing up and opens nothing. In service_host.cpp. */
+const char *port0_output(void);
+
 #endif

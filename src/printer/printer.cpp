@@ -10,6 +10,8 @@ static const uint16_t printer_port = 0;
 
 void printer_init(void)
 {
+    /* A printer that is not there already holds the initialisation. */
+    status_start();
     (void)printer_service(PRN_INIT, 0, printer_port);
 }
 

@@ -21,8 +21,10 @@ static const printer_binding *const bindings[] = {&file_binding, &sim_binding, &
 static const char default_parport[] = "parport:/dev/parport0";
 static const char default_file[] = "file:lpt1.prn";
 
-static const printer_binding *port0;
+static const printer_binding *port0; /* chosen from the setting */
 static const char *port0_setting;
+static const char *port0_argument;
+static bool port0_ready; /* set up */
 
 static const printer_binding *find_binding(const char *value, const char **argument)
 {
@@ -60,21 +62,16 @@ static void finish_port0(void)
     _exit(1);
 }
 
-static void bind_port0(void)
+/* Reads the setting and picks the binding; opens nothing. */
+static void choose_port0(void)
 {
     const char *value = getenv("ESCPRINT_LPT1");
-    const char *argument = nullptr;
     struct stat st;
 
     if (value == nullptr || *value == '\0')
         value =
             stat(default_parport + strlen("parport:"), &st) == 0 ? default_parport : default_file;
-
-    /* A reader that went away (a pipe, a FIFO, a socket) is the printer's
-     * I/O error, answered and reported like any other, not a reason to die. */
-    signal(SIGPIPE, SIG_IGN);
-
-    const printer_binding *binding = find_binding(value, &argument);
+    const printer_binding *binding = find_binding(value, &port0_argument);
     if (binding == nullptr) {
         char reason[256];
         int used = snprintf(reason, sizeof reason, "not a printer port; use one of");
@@ -82,18 +79,38 @@ static void bind_port0(void)
             used += snprintf(reason + used, sizeof reason - used, " %s", known->usage);
         reject_setting(value, reason);
     }
-    const char *reason = binding->setup(argument);
-    if (reason != nullptr)
-        reject_setting(value, reason);
     port0 = binding;
     port0_setting = value;
-    if (binding->finish != nullptr)
+}
+
+static void bind_port0(void)
+{
+    if (port0 == nullptr)
+        choose_port0();
+
+    /* A reader that went away (a pipe, a FIFO, a socket) is the printer's
+     * I/O error, answered and reported like any other, not a reason to die. */
+    signal(SIGPIPE, SIG_IGN);
+
+    const char *reason = port0->setup(port0_argument);
+    if (reason != nullptr)
+        reject_setting(port0_setting, reason);
+    port0_ready = true;
+    if (port0->finish != nullptr)
         atexit(finish_port0);
+}
+
+const char *port0_output(void)
+{
+    if (port0 == nullptr)
+        choose_port0();
+    /* These two write into the file that their argument names. */
+    return port0 == &file_binding || port0 == &sim_binding ? port0_argument : nullptr;
 }
 
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 {
-    if (port0 == nullptr)
+    if (!port0_ready)
         bind_port0();
     if (port != 0)
         return PRN_IO_ERROR; /* no printer there */
@@ -109,5 +126,5 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 
 const char *printer_service_waiting(void)
 {
-    return port0 != nullptr && port0->waiting != nullptr ? port0->waiting() : nullptr;
+    return port0_ready && port0->waiting != nullptr ? port0->waiting() : nullptr;
 }

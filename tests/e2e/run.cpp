@@ -112,6 +112,14 @@ run_result Run::wait(pid_t pid) const
     return result;
 }
 
+int Run::shell(const std::string &command) const
+{
+    std::string line =
+        "cd '" + dir + "' && escprint() { '" ESCPRINT_BINARY "' \"$@\"; } && " + command;
+    int status = system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 std::string Run::offered() const
 {
     std::istringstream trace(read("trace"));

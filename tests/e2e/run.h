@@ -36,6 +36,11 @@ class Run : public testing::Test {
                 const std::map<std::string, std::string> &env = {}) const;
     run_result wait(pid_t pid) const;
 
+    /* Runs a line of sh in the test's directory, for runs whose standard
+     * streams are closed or full: "escprint" in it is the built program.
+     * Gives the exit status, or 128 + signal. */
+    int shell(const std::string &command) const;
+
     /* The bytes offered to the simulated printer, in order, one per
      * function 0 call of its trace. */
     std::string offered() const;

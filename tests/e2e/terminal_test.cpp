@@ -1,5 +1,7 @@
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -9,7 +11,8 @@
 #include "run.h"
 
 /* The status line, seen as a user sees it: escprint runs in a terminal of
- * tmux, and the screen is read back with capture-pane. */
+ * tmux, and the screen is read back with capture-pane. Then what stands in
+ * for it where standard error is no terminal. */
 namespace {
 
 using namespace std::chrono_literals;
@@ -131,6 +134,70 @@ TEST_F(Terminal, ProgressOfAnInsertedFileIsShownWhileItGoes)
     ASSERT_TRUE(screen_shows("data: 0 of 400 bytes (0%)", 20s)) << screen();
     EXPECT_TRUE(screen_shows("exit 0", 60s)) << screen();
     EXPECT_EQ(screen(), "-data\nexit 0");
+}
+
+TEST_F(Terminal, InterruptTakesTheLineOffAndEndsAsTheSignal)
+{
+    const struct {
+        int signal_number;
+        const char *end;
+    } cases[] = {{SIGINT, "exit 130"}, {SIGTERM, "exit 143"}};
+    write("script", "@\n");
+    for (const auto &c : cases) {
+        if (&c != cases) {
+            ASSERT_EQ(system((tmux + "kill-session -t run").c_str()), 0);
+        }
+        unlink(path("pid").c_str());
+        start_in_terminal("sh -c 'echo $$ > pid; exec env ESCPRINT_LPT1=tcp:127.0.0.1:" +
+                          std::to_string(free_port()) + " \"$0\" script' '" ESCPRINT_BINARY "'");
+        ASSERT_TRUE(screen_shows("waiting for printer (not connected)", 20s)) << screen();
+        pid_t pid = std::stoi(read("pid"));
+        ASSERT_EQ(kill(pid, c.signal_number), 0);
+        EXPECT_TRUE(screen_shows(c.end, 20s)) << screen();
+        /* The shell may add a line of its own ("Terminated"). */
+        std::string text = screen();
+        EXPECT_EQ(text.find("waiting"), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("@\n", 0), 0u) << text;
+    }
+}
+
+/* Standard error is a file here, as it is for a run from cron or a service. */
+using OffTerminal = Run;
+
+TEST_F(OffTerminal, LongWaitIsNotedOnceAndItsEndToo)
+{
+    write("script", "@\nE\n");
+    int port = free_port();
+    auto begun = std::chrono::steady_clock::now();
+    pid_t pid = start({"script"}, {{"ESCPRINT_LPT1", "tcp:127.0.0.1:" + std::to_string(port)}});
+    auto end = begun + 30s;
+    while (read(".stderr").empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    auto listening = std::chrono::steady_clock::now();
+    int listener = listen_loopback(port);
+    ASSERT_GE(listener, 0);
+    std::string received = accept_and_receive(listener);
+    close(listener);
+    run_result result = wait(pid);
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "@\nE\n");
+    EXPECT_EQ(received, "\x1b@\x1b"
+                        "E");
+    std::smatch lines;
+    ASSERT_TRUE(std::regex_match(result.err, lines,
+                                 std::regex("escprint: waiting for printer \\(not connected\\) "
+                                            "([0-9]+) s\n"
+                                            "escprint: printer answering again after "
+                                            "([0-9]+)\\.([0-9]) s\n")))
+        << result.err;
+    EXPECT_GE(std::stoi(lines[1]), 5);
+    /* The wait counts from the port's first call, not from the first
+     * time-out, a service wait or two later. */
+    long waited_ms = std::stol(lines[2]) * 1000 + std::stol(lines[3]) * 100;
+    long before_listening_ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(listening - begun).count());
+    EXPECT_GE(waited_ms, before_listening_ms - 1000);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "fake.h"
+#include "platform.h"
 #include "printer/service.h"
 
 std::vector<service_call> service_calls;
@@ -17,4 +18,10 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 const char *printer_service_waiting(void)
 {
     return nullptr;
+}
+
+/* The port is no file here. */
+bool reads_printer_output(FILE *, const char *)
+{
+    return false;
 }

@@ -1,0 +1,31 @@
+#ifndef ESCPRINT_PLATFORM_H
+#define ESCPRINT_PLATFORM_H
+
+#include <cstdio>
+
+/*
+ * What the script run needs from the operating system beyond the standard
+ * library. platform_host.cpp is the POSIX host's; on MS-DOS, where a run
+ * has its standard handles and the printer port is no file, the twins in
+ * platform_dos.cpp do nothing.
+ */
+
+/* Occupies each of descriptors 0, 1 and 2 that is closed, so that no file
+ * the run opens (the script, a capture, a socket) can take its place and
+ * receive the echo or the messages. The stand-in is the null device, opened
+ * so that reading a closed standard input or writing a closed standard
+ * output fails as it would have. Called before anything is opened; when it
+ * cannot be done, prints one message and ends the process with status 1. */
+void guard_standard_streams(void);
+
+/* True when stream, opened under name, reads the file that printer port 0
+ * writes into (a capture or a trace): the same file, or, while that file
+ * does not exist yet, the same name. Reading it would read back what the
+ * run sends. Before the port is initialised it answers for the file that
+ * initialising it would create or truncate, and opens nothing; a setting
+ * that names no port ends the run there, as it would at initialisation.
+ * Character devices are never that file: reading a terminal or the null
+ * device reads nothing back. */
+bool reads_printer_output(FILE *stream, const char *name);
+
+#endif

@@ -1,0 +1,13 @@
+/*
+ * The platform on MS-DOS: a run always has its standard handles, and the
+ * printer port is reached through the BIOS, never through a file. Built
+ * only by the DOS build, in place of platform_host.cpp.
+ */
+#include "platform.h"
+
+void guard_standard_streams(void) {}
+
+bool reads_printer_output(FILE *, const char *)
+{
+    return false;
+}

@@ -1,0 +1,38 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "messages.h"
+#include "printer/binding.h"
+
+void guard_standard_streams(void)
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        /* open gives the lowest free descriptor: this one, as the lower
+         * ones are in use by now. Its mode is the opposite of the stream's,
+         * so that the stream still fails as a closed one does. */
+        if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) < 0) {
+            msg_null_device_open("/dev/null", errno);
+            exit(1);
+        }
+    }
+}
+
+bool reads_printer_output(FILE *stream, const char *name)
+{
+    const char *output = port0_output();
+    struct stat in, out;
+
+    if (output == nullptr || fstat(fileno(stream), &in) != 0 || S_ISCHR(in.st_mode))
+        return false;
+    if (stat(output, &out) != 0)
+        return errno == ENOENT && strcmp(name, output) == 0;
+    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
