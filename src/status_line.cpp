@@ -132,7 +132,7 @@ void status_waiting(uint8_t status)
     maybe_draw(clock_ms());
 }
 
-void status_sent(void)
+void status_sent(size_t bytes)
 {
     if (terminal != ON)
         return;
@@ -145,7 +145,7 @@ void status_sent(void)
             status_erase();
         return;
     }
-    insert_sent++;
+    insert_sent += static_cast<long long>(bytes);
     if (was_waiting)
         draw(now);
     else

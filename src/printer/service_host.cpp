@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "../messages.h"
+#include "../status_line.h"
 #include "binding.h"
 #include "service.h"
 
@@ -47,9 +48,25 @@ static const printer_binding *find_binding(const char *value, const char **argum
     exit(1);
 }
 
-/* Runs at the end of the process, after the last byte. */
+/* Runs at the end of the process, after the last byte. The printer is
+ * waited for as for any byte: asleep, for as long as it takes, the status
+ * line showing the wait; only a fault ends the wait. */
 static void finish_port0(void)
 {
+    if (port0->drain != nullptr) {
+        uint32_t not_taken = 0;
+        uint8_t status;
+        while ((status = port0->drain(&not_taken)) & PRN_TIMEOUT)
+            status_waiting(status);
+        status_sent(0);
+        if (status & PRN_FAULT_MASK) {
+            msg_port_not_taken(port0_setting, not_taken);
+            fflush(stdout);
+            _exit(1);
+        }
+    }
+    if (port0->finish == nullptr)
+        return;
     const char *trouble = port0->finish();
     if (trouble == nullptr)
         return;
@@ -87,7 +104,7 @@ static void bind_port0(void)
         reject_setting(value, reason);
     port0 = binding;
     port0_setting = value;
-    if (binding->finish != nullptr)
+    if (binding->finish != nullptr || binding->drain != nullptr)
         atexit(finish_port0);
 }
 
@@ -110,4 +127,22 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 const char *printer_service_waiting(void)
 {
     return port0 != nullptr && port0->waiting != nullptr ? port0->waiting() : nullptr;
+}
+
+size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, uint8_t *status)
+{
+    if (port0 == nullptr)
+        bind_port0();
+    if (port0->print_run == nullptr)
+        return PRN_NO_RUNS;
+    if (port != 0) {
+        *status = PRN_IO_ERROR;
+        return 0;
+    }
+    return port0->print_run(bytes, count, status);
+}
+
+uint32_t printer_service_lost(void)
+{
+    return port0 != nullptr && port0->lost != nullptr ? port0->lost() : 0;
 }
