@@ -87,6 +87,7 @@ static void wait_writable(int ms, long *pause_us)
  * taken within the wait stay queued in the driver, so the call that offers
  * them again after a time-out waits for them instead of writing them twice. */
 static size_t queued; /* written, not yet answered; the next call's first bytes */
+static bool fault_told; /* the first of them has been answered with a fault */
 
 static size_t answer(size_t taken, uint8_t status, uint8_t *answered)
 {
@@ -105,9 +106,10 @@ static bool device_took(int64_t *deadline)
     return ready > 0;
 }
 
-/* Answers the queued bytes once the device has taken them. A fault answers
- * the first of them: the rest stay queued, to be answered by the calls that
- * offer them next. */
+/* Answers the queued bytes once the device has taken them. A fault (paper
+ * out) answers the first of them, as it would a byte written alone. The
+ * rest cannot be taken back from the driver, which delivers them once the
+ * printer takes data again: they are not failed but held, with time-outs. */
 static size_t wait_taken(int64_t *deadline, uint8_t *status)
 {
     if (device_took(deadline)) {
@@ -116,8 +118,12 @@ static size_t wait_taken(int64_t *deadline, uint8_t *status)
         return answer(taken, PRN_READY, status);
     }
     uint8_t after = status_after_wait(device_status());
-    if (!(after & PRN_TIMEOUT))
-        queued--;
+    if (after & PRN_TIMEOUT)
+        return answer(0, after, status);
+    if (fault_told)
+        return answer(0, after | PRN_TIMEOUT, status);
+    fault_told = true;
+    queued--;
     return answer(0, after, status);
 }
 
@@ -139,6 +145,7 @@ static size_t lp_print_run(const uint8_t *bytes, size_t count, uint8_t *status)
             if (kind != DEVICE_USBLP)
                 return answer(static_cast<size_t>(written), PRN_READY, status);
             queued = static_cast<size_t>(written);
+            fault_told = false;
             return wait_taken(&deadline, status);
         }
         if (written < 0 && errno == EINTR)
