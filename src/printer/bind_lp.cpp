@@ -86,7 +86,7 @@ static void wait_writable(int ms, long *pause_us)
  * them. They are answered only once the device has taken them; bytes not
  * taken within the wait stay queued in the driver, so the call that offers
  * them again after a time-out waits for them instead of writing them twice. */
-static size_t queued; /* written, not yet answered; the next call's first bytes */
+static size_t queued;   /* written, not yet answered; the next call's first bytes */
 static bool fault_told; /* the first of them has been answered with a fault */
 
 static size_t answer(size_t taken, uint8_t status, uint8_t *answered)

@@ -87,9 +87,11 @@ static void bind_port0(void)
         value =
             stat(default_parport + strlen("parport:"), &st) == 0 ? default_parport : default_file;
 
-    /* A reader that went away (a pipe, a FIFO, a socket) is the printer's
-     * I/O error, answered and reported like any other, not a reason to die. */
+    /* A reader that went away (a pipe, a FIFO, a socket), or a capture
+     * that reached the file size limit, is the printer's I/O error,
+     * answered and reported like any other, not a reason to die. */
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 
     const printer_binding *binding = find_binding(value, &argument);
     if (binding == nullptr) {

@@ -64,9 +64,10 @@ TEST_F(Runs, FileFaultsAreAnsweredAsPerByte)
         const char *wrap; /* ends with the capture in "captured" */
     } cases[] = {
         {"a full disk", 5, "ESCPRINT_LPT1=file:/dev/full \"$@\"\n"},
-        /* 100 blocks of 512 bytes: a short write at the limit, then EFBIG. */
+        /* 100 blocks of 512 bytes: a short write at the limit, then EFBIG
+         * (and SIGXFSZ, which must not end the run). */
         {"a short write at a file size limit", 51300,
-         "trap '' XFSZ\nulimit -f 100\nESCPRINT_LPT1=file:captured \"$@\"\n"},
+         "ulimit -f 100\nESCPRINT_LPT1=file:captured \"$@\"\n"},
         /* A file system of 64 KiB: a short write, then ENOSPC. */
         {"a small filesystem", 66000,
          "exec unshare -rm sh -c 'mkdir -p small && mount -t tmpfs -o size=64k tmpfs small || "
