@@ -70,6 +70,7 @@ TEST_F(Runs, FileFaultsAreAnsweredAsPerByte)
          "ulimit -f 100\nESCPRINT_LPT1=file:captured \"$@\"\n"},
         /* A file system of 64 KiB: a short write, then ENOSPC. */
         {"a small filesystem", 66000,
+         "unshare -rm true 2>/dev/null || exit 77\n"
          "exec unshare -rm sh -c 'mkdir -p small && mount -t tmpfs -o size=64k tmpfs small || "
          "exit 77; ESCPRINT_LPT1=file:small/captured \"$@\"; status=$?; cp small/captured . && "
          "exit $status' sh \"$@\"\n"},
