@@ -58,7 +58,7 @@ static void finish_port0(void)
         uint8_t status;
         while ((status = port0->drain(&not_taken)) & PRN_TIMEOUT)
             status_waiting(status);
-        status_sent(0);
+        status_sent(0); /* the wait is over: its line goes */
         if (status & PRN_FAULT_MASK) {
             msg_port_not_taken(port0_setting, not_taken);
             fflush(stdout);
