@@ -1,6 +1,7 @@
 #include "insert_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,18 @@
 #include "printer/printer.h"
 #include "run_state.h"
 #include "status_line.h"
+
+/* How much of an inserted file is read and offered to the printer at once.
+ * The build sets it: small where a program has 64 KiB in all (a DOS .COM),
+ * large where each call to the system costs, 1 for a program that offers
+ * every byte alone. */
+#ifndef INSERT_BLOCK_BYTES
+#define INSERT_BLOCK_BYTES 512
+#endif
+
+/* Static, not on the stack or the heap: the program allocates nothing, and
+ * a small stack has no room for it. */
+static uint8_t insert_block[INSERT_BLOCK_BYTES];
 
 void insert_file(void)
 {
@@ -38,17 +51,23 @@ void insert_file(void)
     insert_count = 0;
     status_insert_begin(name, file);
 
-    /* The count goes up after printer_send returns, so that a fault report
-     * shows the offset of the byte that met the fault. */
-    int c;
-    while ((c = getc(file)) != EOF) {
-        printer_send(c);
-        insert_count++;
-    }
-    if (!feof(file)) {
-        msg_insert_read(name, errno);
-        exit(1);
-    }
+    /* The count goes up after the printer has answered for a block, so that
+     * a fault report shows the offset of the byte that met the fault. A
+     * short block is the end of the file or a read error: a stream is not
+     * read again after either. */
+    size_t got;
+    do {
+        got = fread(insert_block, 1, sizeof insert_block, file);
+        int read_error = errno;
+        if (got > 0) {
+            printer_send_run(insert_block, got);
+            insert_count += static_cast<uint32_t>(got);
+        }
+        if (ferror(file)) {
+            msg_insert_read(name, read_error);
+            exit(1);
+        }
+    } while (got == sizeof insert_block);
     status_insert_end();
     if (close_stream(file) != 0) {
         msg_insert_close(name, errno);

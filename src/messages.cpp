@@ -199,6 +199,26 @@ void msg_printer_answering(long tenths)
             tenths % 10);
 }
 
+void msg_fault_lost(uint32_t lost)
+{
+    say("  the printer never acknowledged the %" PRIu32 " bytes sent before it\n", lost);
+}
+
+void msg_fault_lost_from(uint32_t lost, uint32_t from)
+{
+    say("  the printer never acknowledged the %" PRIu32 " bytes before it, from offset %" PRIu32
+        " (0x%08" PRIX32 ") on\n",
+        lost, from, from);
+}
+
+void msg_port_not_taken(const char *port, uint32_t count)
+{
+    if (count > 0)
+        say("escprint: %s: the printer did not take the last %" PRIu32 " bytes\n", port, count);
+    else
+        say("escprint: %s: the printer did not take the last bytes\n", port);
+}
+
 void describe_status(int status, char *text, int size)
 {
     /* Faults first: they are why the status is being shown. */

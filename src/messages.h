@@ -61,6 +61,16 @@ void msg_port_trouble(const char *port, const char *reason);
 void msg_printer_waiting(const char *why, long seconds);
 void msg_printer_answering(long tenths);
 
+/* Bytes the printer never acknowledged, in the fault report after the
+ * status: lost bytes that came just before the failed one; with from, the
+ * offset in the inserted file where they begin. */
+void msg_fault_lost(uint32_t lost);
+void msg_fault_lost_from(uint32_t lost, uint32_t from);
+
+/* At the end of the run: the printer did not take the last bytes it was
+ * given; count 0 when the port cannot tell how many. */
+void msg_port_not_taken(const char *port, uint32_t count);
+
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */
 void describe_status(int status, char *text, int size);

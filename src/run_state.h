@@ -19,8 +19,9 @@ extern char script_line[256];
  * an escape line begins; printer_send shows a file position only while set. */
 extern bool inserting;
 
-/* Bytes of the current inserted file already handed to printer_send, modulo
- * 2^32: while a byte is with printer_send, that byte's offset in its file. */
+/* Bytes of the current inserted file already answered by printer output,
+ * modulo 2^32, written by insert_file: while a byte or a run of bytes is
+ * with printer output, the offset of its first byte in its file. */
 extern uint32_t insert_count;
 
 #endif

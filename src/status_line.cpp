@@ -188,7 +188,7 @@ void status_waiting(uint8_t status)
     }
 }
 
-void status_sent(void)
+void status_sent(size_t bytes)
 {
     bool was_waiting = waiting_since_ms != 0;
     int64_t now = clock_ms();
@@ -206,7 +206,7 @@ void status_sent(void)
             status_erase();
         return;
     }
-    insert_sent++;
+    insert_sent += static_cast<long long>(bytes);
     if (was_waiting)
         draw(now);
     else

@@ -1,6 +1,7 @@
 #ifndef ESCPRINT_STATUS_LINE_H
 #define ESCPRINT_STATUS_LINE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -28,9 +29,10 @@ void status_insert_end(void);
 /* The port answered the current byte with a time-out. */
 void status_waiting(uint8_t status);
 
-/* The port has taken (or failed) the current byte. Cheap: one read of a
- * coarse clock, and a redraw at most ten times a second. */
-void status_sent(void);
+/* The port has taken (or failed) the given number of bytes, the current
+ * one first. Cheap: one read of a coarse clock, and a redraw at most ten
+ * times a second. */
+void status_sent(size_t bytes);
 
 /* Takes the line off the screen if it is there. */
 void status_erase(void);

@@ -1,6 +1,7 @@
 /*
- * file:PATH: printer port 0 is a file, a FIFO or a device, written a byte at
- * a time as it comes, so that nothing is held back if the run stops.
+ * file:PATH: printer port 0 is a file, a FIFO or a device, written as the
+ * bytes come, with nothing held back, so that nothing is lost if the run
+ * stops.
  */
 #include <cerrno>
 #include <fcntl.h>
@@ -30,17 +31,33 @@ static uint8_t file_init(void)
     return capture_fd >= 0 ? PRN_READY : PRN_IO_ERROR;
 }
 
+/* A write(2) takes as much as it can: a short one is followed by another
+ * for the rest, so that the byte that meets the failure is the one
+ * answered with it. */
+static size_t file_print_run(const uint8_t *bytes, size_t count, uint8_t *status)
+{
+    size_t taken = 0;
+
+    *status = PRN_IO_ERROR;
+    if (capture_fd < 0)
+        return 0;
+    while (taken < count) {
+        ssize_t written = write(capture_fd, bytes + taken, count - taken);
+        if (written > 0)
+            taken += static_cast<size_t>(written);
+        else if (written == 0 || errno != EINTR)
+            return taken;
+    }
+    *status = PRN_READY;
+    return taken;
+}
+
 static uint8_t file_print(uint8_t character)
 {
-    ssize_t written;
-
-    if (capture_fd < 0)
-        return PRN_IO_ERROR;
-    do
-        written = write(capture_fd, &character, 1);
-    while (written < 0 && errno == EINTR);
-    return written == 1 ? PRN_READY : PRN_IO_ERROR;
+    uint8_t status;
+    (void)file_print_run(&character, 1, &status);
+    return status;
 }
 
 const printer_binding file_binding = {"file",     "file:PATH", file_setup, file_init,
-                                      file_print, nullptr,     nullptr};
+                                      file_print, nullptr,     nullptr,    file_print_run};

@@ -21,9 +21,6 @@
 const unsigned LP_MAJOR = 6;
 const unsigned USBLP_MAJOR = 180;
 
-/* How long the end of the run waits for the device to take what it holds. */
-const int DRAIN_MS = 10000;
-
 enum device_kind { DEVICE_LP, DEVICE_USBLP, DEVICE_OTHER };
 
 static const char *device_path;
@@ -85,78 +82,116 @@ static void wait_writable(int ms, long *pause_us)
     (void)poll(&device, 1, ms);
 }
 
-/* usblp takes a byte into an URB and returns before the printer has read
- * it. The byte is answered only once the device has taken it; one not taken
- * within the wait stays queued in the driver, so the call that offers it
- * again after a time-out waits for it instead of writing it twice. */
-static bool byte_queued;       /* written, not yet taken by the device */
-static bool answered_time_out; /* so the next call offers the same byte */
+/* usblp takes bytes into an URB and returns before the printer has read
+ * them. They are answered only once the device has taken them; bytes not
+ * taken within the wait stay queued in the driver, so the call that offers
+ * them again after a time-out waits for them instead of writing them twice. */
+static size_t queued;   /* written, not yet answered; the next call's first bytes */
+static bool fault_told; /* the first of them has been answered with a fault */
 
-static uint8_t answer(uint8_t status)
+static size_t answer(size_t taken, uint8_t status, uint8_t *answered)
 {
-    answered_time_out = status & PRN_TIMEOUT;
-    return status;
+    *answered = status;
+    return taken;
 }
 
-/* Waits until the device has taken the queued byte or the wait is over. */
-static uint8_t wait_taken(int64_t *deadline)
+/* Waits until the device has taken what was written to it, or the wait is
+ * over. */
+static bool device_took(int64_t *deadline)
 {
     pollfd device = {device_fd, POLLOUT, 0};
     int ready;
     while ((ready = poll(&device, 1, service_ms_left(deadline))) < 0 && errno == EINTR)
         continue;
-    if (ready > 0) {
-        byte_queued = false;
-        return answer(PRN_READY);
+    return ready > 0;
+}
+
+/* Answers the queued bytes once the device has taken them. A fault (paper
+ * out) answers the first of them, as it would a byte written alone. The
+ * rest cannot be taken back from the driver, which delivers them once the
+ * printer takes data again: they are not failed but held, with time-outs. */
+static size_t wait_taken(int64_t *deadline, uint8_t *status)
+{
+    if (device_took(deadline)) {
+        size_t taken = queued;
+        queued = 0;
+        return answer(taken, PRN_READY, status);
     }
-    return answer(status_after_wait(device_status()));
+    uint8_t after = status_after_wait(device_status());
+    if (after & PRN_TIMEOUT)
+        return answer(0, after, status);
+    if (fault_told)
+        return answer(0, after | PRN_TIMEOUT, status);
+    fault_told = true;
+    queued--;
+    return answer(0, after, status);
 }
 
 /* Never bounded with a signal: on usblp a write interrupted by one stays
- * queued in the driver, and offering the byte again would print it twice. */
-static uint8_t lp_print(uint8_t character)
+ * queued in the driver, and offering the bytes again would print them
+ * twice. */
+static size_t lp_print_run(const uint8_t *bytes, size_t count, uint8_t *status)
 {
     int64_t deadline = 0;
     long pause_us = 20;
 
     if (device_fd < 0)
-        return PRN_IO_ERROR;
-    if (byte_queued && answered_time_out)
-        return wait_taken(&deadline);
+        return answer(0, PRN_IO_ERROR, status);
+    if (queued > 0)
+        return wait_taken(&deadline, status);
     for (;;) {
-        ssize_t written = write(device_fd, &character, 1);
-        if (written == 1) {
+        ssize_t written = write(device_fd, bytes, count);
+        if (written > 0) {
             if (kind != DEVICE_USBLP)
-                return answer(PRN_READY);
-            byte_queued = true;
-            return wait_taken(&deadline);
+                return answer(static_cast<size_t>(written), PRN_READY, status);
+            queued = static_cast<size_t>(written);
+            fault_told = false;
+            return wait_taken(&deadline, status);
         }
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return answer(status_for_write_error(errno));
+            return answer(0, status_for_write_error(errno), status);
         int left = service_ms_left(&deadline);
         if (left == 0)
-            return answer(status_after_wait(device_status()));
+            return answer(0, status_after_wait(device_status()), status);
         wait_writable(left, &pause_us);
     }
 }
 
-/* A close while a byte is still queued in usblp loses that byte: wait
- * until the device has drained. */
-static const char *lp_finish(void)
+static uint8_t lp_print(uint8_t character)
 {
-    if (device_fd < 0)
-        return nullptr;
-    int64_t deadline = now_ms() + DRAIN_MS;
-    pollfd device = {device_fd, POLLOUT, 0};
-    int ready;
-    while ((ready = poll(&device, 1, ms_until(deadline))) < 0 && errno == EINTR)
-        continue;
-    close(device_fd);
-    device_fd = -1;
-    return ready > 0 ? nullptr : "the printer did not take the last bytes in time";
+    uint8_t status;
+    (void)lp_print_run(&character, 1, &status);
+    return status;
 }
 
-const printer_binding lp_binding = {"lp",     "lp:DEVICE", lp_setup, lp_init,
-                                    lp_print, lp_finish,   nullptr};
+/* A close while bytes are still queued in usblp loses them: the end of
+ * the run waits for the device as for any byte, unless it reports a fault.
+ * The lp driver's write returns only once the port has the bytes. */
+static uint8_t lp_drain(uint32_t *not_taken)
+{
+    int64_t deadline = 0;
+
+    if (device_fd < 0 || kind == DEVICE_LP)
+        return PRN_READY;
+    if (device_took(&deadline)) {
+        queued = 0;
+        return PRN_READY;
+    }
+    uint8_t status = status_after_wait(device_status());
+    if (status & PRN_FAULT_MASK)
+        *not_taken = static_cast<uint32_t>(queued);
+    return status;
+}
+
+static const char *lp_finish(void)
+{
+    if (device_fd >= 0)
+        close(device_fd);
+    device_fd = -1;
+    return nullptr;
+}
+
+const printer_binding lp_binding = {"lp",      "lp:DEVICE", lp_setup,     lp_init, lp_print,
+                                    lp_finish, nullptr,     lp_print_run, nullptr, lp_drain};

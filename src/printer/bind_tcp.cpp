@@ -4,9 +4,11 @@
  * not read holds the run with time-outs, as a spooler would wait for it.
  */
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <linux/tcp.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,12 +18,19 @@
 #include "port_status.h"
 #include "wait.h"
 
-/* How long the end of the run waits for the printer to close its side. */
+/* How long the end of the run waits for the printer to close its side,
+ * once it has acknowledged every byte. */
 const int LINGER_MS = 5000;
+
+/* tcpi_state of a connection that is over (the kernel's TCP_CLOSE, which
+ * no header beside linux/tcp.h's tcp_info gives). */
+const uint8_t STATE_CLOSED = 7;
 
 static char host[256];
 static char port[6] = "9100";
 static int printer_socket = -1;
+static uint64_t sent_on_connection; /* bytes the kernel took for it */
+static uint32_t lost_bytes;         /* of the last fault, for tcp_lost */
 
 /* HOST, HOST:PORT, [IPV6] or [IPV6]:PORT. A bare IPv6 address, with more
  * than one colon and no brackets, is all host. */
@@ -88,6 +97,7 @@ static bool connect_once(int64_t deadline)
         }
         if (err == 0) {
             printer_socket = fd;
+            sent_on_connection = 0;
             break;
         }
         close(fd);
@@ -117,34 +127,109 @@ static uint8_t tcp_init(void)
     return connect_within(now_ms() + SERVICE_WAIT_MS) ? PRN_READY : PRN_TIMEOUT;
 }
 
+/* Bytes that the kernel took for the connection and the printer has not
+ * acknowledged, from the kernel's own accounting, which outlives a reset;
+ * 0 when it cannot tell. *closed tells whether the connection is over. */
+static uint64_t unacknowledged(bool *closed)
+{
+    tcp_info info = {};
+    socklen_t size = sizeof info;
+
+    *closed = false;
+    if (getsockopt(printer_socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+        return 0;
+    *closed = info.tcpi_state == STATE_CLOSED;
+    /* The acknowledgment of the closing FIN counts one more. */
+    return sent_on_connection > info.tcpi_bytes_acked ? sent_on_connection - info.tcpi_bytes_acked
+                                                      : 0;
+}
+
+/* Ends a connection that broke, keeping how much of it the printer never
+ * acknowledged for the fault report. */
+static void drop_connection(void)
+{
+    bool closed;
+    uint64_t lost = unacknowledged(&closed);
+    lost_bytes = lost < UINT32_MAX ? static_cast<uint32_t>(lost) : UINT32_MAX;
+    close(printer_socket);
+    printer_socket = -1;
+}
+
 /* After a broken connection the next byte connects again: the byte that met
- * the break is reported, none is sent twice. */
-static uint8_t tcp_print(uint8_t character)
+ * the break is reported, none is sent twice. The kernel takes what fits in
+ * the socket's buffer at once; the rest is offered again. */
+static size_t tcp_print_run(const uint8_t *bytes, size_t count, uint8_t *status)
 {
     int64_t deadline = 0;
 
+    lost_bytes = 0;
     if (printer_socket < 0) {
         service_ms_left(&deadline); /* connecting takes the wait from now */
-        if (!connect_within(deadline))
-            return PRN_TIMEOUT;
+        if (!connect_within(deadline)) {
+            *status = PRN_TIMEOUT;
+            return 0;
+        }
     }
     for (;;) {
-        ssize_t sent = send(printer_socket, &character, 1, MSG_NOSIGNAL);
-        if (sent == 1)
-            return PRN_READY;
+        ssize_t sent = send(printer_socket, bytes, count, MSG_NOSIGNAL);
+        if (sent > 0) {
+            sent_on_connection += static_cast<uint64_t>(sent);
+            *status = PRN_READY;
+            return static_cast<size_t>(sent);
+        }
         if (sent < 0 && errno == EINTR)
             continue;
-        uint8_t status = status_for_send_error(sent < 0 ? errno : EIO);
-        if (status != PRN_TIMEOUT) {
-            close(printer_socket);
-            printer_socket = -1;
-            return status;
+        *status = status_for_send_error(sent < 0 ? errno : EIO);
+        if (*status != PRN_TIMEOUT) {
+            drop_connection();
+            return 0;
         }
         int left = service_ms_left(&deadline);
         if (left == 0)
-            return PRN_TIMEOUT;
+            return 0;
         pollfd printer = {printer_socket, POLLOUT, 0};
         (void)poll(&printer, 1, left);
+    }
+}
+
+static uint8_t tcp_print(uint8_t character)
+{
+    uint8_t status;
+    (void)tcp_print_run(&character, 1, &status);
+    return status;
+}
+
+static uint32_t tcp_lost(void)
+{
+    return lost_bytes;
+}
+
+/* A printer that stops reading (out of paper) holds the end of the run as
+ * it would hold a byte. A connection that breaks first took only part of
+ * what the kernel holds for it: that part is reported. */
+static uint8_t tcp_drain(uint32_t *not_taken)
+{
+    int64_t deadline = now_ms() + SERVICE_WAIT_MS;
+    long pause_us = 1000;
+
+    if (printer_socket < 0)
+        return PRN_READY;
+    for (;;) {
+        bool closed;
+        if (unacknowledged(&closed) == 0)
+            return PRN_READY;
+        if (closed) {
+            drop_connection();
+            *not_taken = lost_bytes;
+            return PRN_IO_ERROR;
+        }
+        int left = ms_until(deadline);
+        if (left == 0)
+            return PRN_TIMEOUT;
+        sleep_us(pause_us < left * 1000L ? pause_us : left * 1000L);
+        if (pause_us < 50000)
+            pause_us *= 2;
     }
 }
 
@@ -183,5 +268,6 @@ static const char *tcp_waiting(void)
     return printer_socket < 0 ? "not connected" : "not reading";
 }
 
-const printer_binding tcp_binding = {"tcp",     "tcp:HOST[:PORT]", tcp_setup,  tcp_init,
-                                     tcp_print, tcp_finish,        tcp_waiting};
+const printer_binding tcp_binding = {"tcp",     "tcp:HOST[:PORT]", tcp_setup,   tcp_init,
+                                     tcp_print, tcp_finish,        tcp_waiting, tcp_print_run,
+                                     tcp_lost,  tcp_drain};

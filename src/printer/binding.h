@@ -1,6 +1,7 @@
 #ifndef ESCPRINT_PRINTER_BINDING_H
 #define ESCPRINT_PRINTER_BINDING_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "service.h"
@@ -34,6 +35,23 @@ struct printer_binding {
 
     /* Why the last time-out, in a few words, or nullptr; may be nullptr. */
     const char *(*waiting)(void);
+
+    /* What a binding whose system takes many bytes per call adds; a binding
+     * that leaves them out gets one print call per byte. */
+
+    /* Offers a run of bytes, as printer_service_run says (never with
+     * PRN_NO_RUNS). */
+    size_t (*print_run)(const uint8_t *bytes, size_t count, uint8_t *status) = nullptr;
+
+    /* As printer_service_lost says, for the last call. */
+    uint32_t (*lost)(void) = nullptr;
+
+    /* At the end of the process, before finish, called for as long as it
+     * answers PRN_TIMEOUT: waits up to one service wait for the printer to
+     * take what the system still holds for it. PRN_READY once it has; a
+     * fault status when it never will, with *not_taken how many bytes it
+     * did not take (0 when unknown). */
+    uint8_t (*drain)(uint32_t *not_taken) = nullptr;
 };
 
 /* What a printer that has taken a byte answers: not busy, selected. */

@@ -1,6 +1,9 @@
 #ifndef ESCPRINT_PRINTER_H
 #define ESCPRINT_PRINTER_H
 
+#include <cstddef>
+#include <cstdint>
+
 /*
  * Printer output: everything bound for the printer passes through here.
  */
@@ -15,5 +18,13 @@ void printer_init(void);
  * inserted file while inserting is set) and does not offer the byte again.
  * Returns in every other case; never ends the run. */
 void printer_send(int byte);
+
+/* Sends count bytes of the inserted file, the first at offset insert_count,
+ * with the meaning of one printer_send per byte: each byte is answered once,
+ * a fault report names the failed byte at its own offset (insert_count plus
+ * its place in bytes), and the bytes after it go on. The port gets them in
+ * runs where it takes runs. Returns once every byte has been answered;
+ * leaves insert_count as it was. */
+void printer_send_run(const uint8_t *bytes, size_t count);
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef ESCPRINT_PRINTER_SERVICE_H
 #define ESCPRINT_PRINTER_SERVICE_H
 
+#include <cstddef>
 #include <cstdint>
 
 /*
@@ -27,6 +28,28 @@ const uint8_t PRN_FAULT_MASK = PRN_IO_ERROR | PRN_OUT_OF_PAPER;
  * for the printer before it answers with PRN_TIMEOUT; it never retries a byte
  * on its own and never prints. */
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port);
+
+/* What printer_service_run gives back on a service that takes no runs. */
+const size_t PRN_NO_RUNS = SIZE_MAX;
+
+/* Offers bytes[0..count), count >= 1, to the given port as one run, with
+ * the meaning of one PRN_PRINT call per byte in order: every byte gets one
+ * status, and a byte counts as taken only once the system beyond the
+ * program has it. Gives back how many leading bytes were taken, each with a
+ * status free of PRN_TIMEOUT and the fault bits. When that is fewer than
+ * count, *status belongs to the first byte not taken: PRN_TIMEOUT when it
+ * was not taken within the service's wait (it is offered again), a fault
+ * status when it failed (it is not offered again), or a ready status when
+ * the port took what it could at once and the rest is to be offered again
+ * (never with 0 taken). Gives back PRN_NO_RUNS, having offered nothing,
+ * when the service takes one byte per call only. */
+size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, uint8_t *status);
+
+/* After a call that answered with a fault: how many of the bytes answered
+ * as taken just before the failed one the printer is known never to have
+ * received (a network printer's connection broke before it acknowledged
+ * them), 0 when none or when the service cannot tell. */
+uint32_t printer_service_lost(void);
 
 /* Why the last call answered with a time-out, in a few words ("not
  * connected"), or nullptr when the service cannot tell more than the status

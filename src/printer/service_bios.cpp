@@ -21,3 +21,19 @@ const char *printer_service_waiting(void)
 {
     return nullptr;
 }
+
+/* The BIOS prints one character per call. */
+size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, uint8_t *status)
+{
+    (void)bytes;
+    (void)count;
+    (void)port;
+    (void)status;
+    return PRN_NO_RUNS;
+}
+
+/* A parallel port acknowledges each byte before the BIOS answers. */
+uint32_t printer_service_lost(void)
+{
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "../messages.h"
+#include "../status_line.h"
 #include "binding.h"
 #include "service.h"
 
@@ -49,9 +50,25 @@ static const printer_binding *find_binding(const char *value, const char **argum
     exit(1);
 }
 
-/* Runs at the end of the process, after the last byte. */
+/* Runs at the end of the process, after the last byte. The printer is
+ * waited for as for any byte: asleep, for as long as it takes, the status
+ * line showing the wait; only a fault ends the wait. */
 static void finish_port0(void)
 {
+    if (port0->drain != nullptr) {
+        uint32_t not_taken = 0;
+        uint8_t status;
+        while ((status = port0->drain(&not_taken)) & PRN_TIMEOUT)
+            status_waiting(status);
+        status_sent(0); /* the wait is over: its line goes */
+        if (status & PRN_FAULT_MASK) {
+            msg_port_not_taken(port0_setting, not_taken);
+            fflush(stdout);
+            _exit(1);
+        }
+    }
+    if (port0->finish == nullptr)
+        return;
     const char *trouble = port0->finish();
     if (trouble == nullptr)
         return;
@@ -88,15 +105,17 @@ static void bind_port0(void)
     if (port0 == nullptr)
         choose_port0();
 
-    /* A reader that went away (a pipe, a FIFO, a socket) is the printer's
-     * I/O error, answered and reported like any other, not a reason to die. */
+    /* A reader that went away (a pipe, a FIFO, a socket), or a capture
+     * that reached the file size limit, is the printer's I/O error,
+     * answered and reported like any other, not a reason to die. */
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 
     const char *reason = port0->setup(port0_argument);
     if (reason != nullptr)
         reject_setting(port0_setting, reason);
     port0_ready = true;
-    if (port0->finish != nullptr)
+    if (port0->finish != nullptr || port0->drain != nullptr)
         atexit(finish_port0);
 }
 
@@ -127,4 +146,22 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 const char *printer_service_waiting(void)
 {
     return port0_ready && port0->waiting != nullptr ? port0->waiting() : nullptr;
+}
+
+size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, uint8_t *status)
+{
+    if (!port0_ready)
+        bind_port0();
+    if (port0->print_run == nullptr)
+        return PRN_NO_RUNS;
+    if (port != 0) {
+        *status = PRN_IO_ERROR;
+        return 0;
+    }
+    return port0->print_run(bytes, count, status);
+}
+
+uint32_t printer_service_lost(void)
+{
+    return port0_ready && port0->lost != nullptr ? port0->lost() : 0;
 }

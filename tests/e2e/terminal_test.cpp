@@ -121,6 +121,55 @@ TEST_F(Terminal, WaitingLineAppearsAndTheScreenEndsAsStandardOutput)
     EXPECT_EQ(received.size(), 3004u);
 }
 
+TEST_F(Terminal, EndOfRunShowsThePrinterItWaitsFor)
+{
+    /* The whole file fits in the system's buffers at once; the printer,
+     * reading nothing, has not acknowledged it when the script ends. */
+    write("script", "-data\n");
+    write("data", std::string(10000, 'x'));
+    int listener = listen_loopback(0, 4096);
+    ASSERT_GE(listener, 0);
+    start_in_terminal("ESCPRINT_LPT1=tcp:127.0.0.1:" + std::to_string(port_of(listener)) +
+                      " '" ESCPRINT_BINARY "' script");
+    int connection = accept(listener, nullptr, nullptr);
+    EXPECT_TRUE(screen_shows("waiting for printer (not reading)", 20s)) << screen();
+    EXPECT_EQ(screen().find("exit"), std::string::npos) << "the run has not ended";
+    std::string received = receive(connection);
+    close(connection);
+    close(listener);
+    EXPECT_TRUE(screen_shows("exit 0", 20s)) << screen();
+    EXPECT_EQ(screen(), "-data\nexit 0");
+    EXPECT_EQ(received.size(), 10000u);
+}
+
+TEST_F(Terminal, RunsCountTheBytesTheyTook)
+{
+    /* The printer stops reading part of the way: the line counts the bytes
+     * the runs got into the system, neither none nor all. */
+    const size_t size = 3000000;
+    write("script", "-data\n");
+    write("data", std::string(size, 'x'));
+    int listener = listen_loopback(0, 4096);
+    ASSERT_GE(listener, 0);
+    start_in_terminal("ESCPRINT_LPT1=tcp:127.0.0.1:" + std::to_string(port_of(listener)) +
+                      " '" ESCPRINT_BINARY "' script");
+    int connection = accept(listener, nullptr, nullptr);
+    ASSERT_TRUE(screen_shows("waiting for printer (not reading)", 20s)) << screen();
+    std::string line = screen();
+    const std::string counted = "data: ";
+    size_t at = line.find(counted);
+    ASSERT_NE(at, std::string::npos) << line;
+    size_t sent = std::stoul(line.substr(at + counted.size()));
+    EXPECT_GT(sent, 10000u) << "a count of runs, not of bytes: " << line;
+    EXPECT_LT(sent, size) << line;
+    EXPECT_NE(line.find(" of 3000000 bytes ("), std::string::npos) << line;
+    std::string received = receive(connection);
+    close(connection);
+    close(listener);
+    EXPECT_TRUE(screen_shows("exit 0", 20s)) << screen();
+    EXPECT_EQ(received.size(), size);
+}
+
 TEST_F(Terminal, ProgressOfAnInsertedFileIsShownWhileItGoes)
 {
     /* A printer that keeps every byte waiting a while: each is answered

@@ -49,18 +49,22 @@ wait
 say "usblp bytes exit $status echo $(checked cmp echo.txt data.prn) bytes $(checked cmp got.bin data.prn.out)"
 
 # A reader that stops for 3 s: the run holds, then every byte comes once.
-timeout 120 guest_tool read /dev/g_printer0 got.bin "$size" 1000 3 &
+# The file is larger than what the gadget's queue and usblp hold between
+# them, so that the run cannot end before the reader goes on.
+timeout 120 guest_tool read /dev/g_printer0 got.bin "$(cat hold.prn.bytes)" 1000 3 &
 start=$(cut -d. -f1 /proc/uptime)
-ESCPRINT_LPT1=lp:/dev/usb/lp0 escprint data.prn >echo.txt
+ESCPRINT_LPT1=lp:/dev/usb/lp0 escprint hold.prn >echo.txt
 status=$?
 took=$(($(cut -d. -f1 /proc/uptime) - start))
 wait
-say "usblp hold exit $status seconds $took bytes $(checked cmp got.bin data.prn.out)"
+say "usblp hold exit $status seconds $took bytes $(checked cmp got.bin hold.prn.out)"
 
 # Paper empty on a stalled gadget: nobody reads, and the gadget's queue is
 # full (a writer stuck on it is killed; its bytes stay queued in usblp).
-# escprint reports out of paper for each byte and goes on; once paper is
-# back and the gadget reads again, the queue drains and the run ends.
+# escprint's run of three bytes goes to the driver in one write: out of
+# paper is reported for the first, and the other two, which the driver
+# holds, wait; once paper is back and the gadget reads again, the queue
+# drains and the run ends.
 timeout 3 cat fill.bin >/dev/usb/lp0
 guest_tool status /dev/g_printer0 0x38
 ESCPRINT_LPT1=lp:/dev/usb/lp0 escprint paper.prn >paper.txt &
@@ -70,18 +74,19 @@ timeout 8 cat /dev/g_printer0 >got.bin
 wait $!
 status=$?
 faults=$(grep -c "^  status 0x.. (out of paper" paper.txt)
-# What drained: the start of the fill, then the first byte, which had been
-# queued and reported, and printed once paper was back.
+# What drained: the start of the fill, then the three bytes, the first of
+# them reported, which had been queued and printed once paper was back.
 length=$(stat -c %s got.bin)
-head -c $((length - 1)) fill.bin >want.bin
-printf a >>want.bin
+head -c $((length - 3)) fill.bin >want.bin
+printf abc >>want.bin
 say "usblp paper exit $status faults $faults drained $(checked cmp want.bin got.bin)"
 
-# The benchmark: escprint against a bare loop of one write(2) a byte, the
-# same bytes to the same device, taking turns, the best of three each.
+# The benchmark: escprint against cat and against a bare loop of one
+# write(2) a byte, the same bytes to the same device, taking turns, the best
+# of three each.
 least() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
 bench() { # PORT DEVICE [BYTES FOR A GADGET READER]
-    best_escprint= best_bare=
+    best_escprint= best_bare= best_cat=
     for round in 1 2 3; do
         [ -n "$3" ] && timeout 300 guest_tool read /dev/g_printer0 /dev/null "$3" &
         ms=$(ESCPRINT_LPT1=$1 guest_tool time /bin/escprint bench.prn | tail -1)
@@ -91,8 +96,14 @@ bench() { # PORT DEVICE [BYTES FOR A GADGET READER]
         ms=$(guest_tool time /bin/guest_tool copy bench.bin "$2" | tail -1)
         wait
         best_bare=$(least "$best_bare" "$ms")
+        # ppdev takes no plain write(2) without a claim: no cat there.
+        case $2 in /dev/parport*) best_cat=- && continue ;; esac
+        [ -n "$3" ] && timeout 300 guest_tool read /dev/g_printer0 /dev/null "$3" &
+        ms=$(guest_tool time /bin/sh -c "cat bench.bin >$2" | tail -1)
+        wait
+        best_cat=$(least "$best_cat" "$ms")
     done
-    say "bench $1 escprint_ms $best_escprint bare_ms $best_bare"
+    say "bench $1 escprint_ms $best_escprint bare_ms $best_bare cat_ms $best_cat"
 }
 bench parport:/dev/parport0 /dev/parport0
 bench lp:/dev/lp0 /dev/lp0

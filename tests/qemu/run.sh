@@ -85,13 +85,14 @@ cp -r "$top/examples" "$work/"
 for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$work/data.bin"
 head -c 4096 /dev/urandom >>"$work/data.bin"
 printf abc >"$work/abc"
-head -c 16384 /dev/urandom >"$work/bench.bin"
+head -c 65536 /dev/urandom >"$work/bench.bin"
 head -c 1048576 /dev/urandom >"$work/fill.bin"
 printf '@\n-data.bin\nE\n' >"$work/data.prn"
 printf -- '-abc\n' >"$work/paper.prn"
 printf -- '-bench.bin\n' >"$work/bench.prn"
+printf -- '-fill.bin\n' >"$work/hold.prn"
 # What each script must send, from escprint itself on the host.
-for script in examples/letter.prn data.prn bench.prn; do
+for script in examples/letter.prn data.prn bench.prn hold.prn; do
     (cd "$work" && ESCPRINT_LPT1=file:"$script.out" "$out/static/escprint" "$script" >/dev/null)
     stat -c %s "$work/$script.out" >"$work/$script.bytes"
 done
@@ -120,21 +121,25 @@ for port in parport:/dev/parport0 lp:/dev/lp0; do
     done
 done
 # The runs above, then the benchmark's: three rounds of escprint and the
-# bare loop, through ppdev and then through lp.
+# bare loop through ppdev, then three of escprint, the bare loop and cat
+# through lp.
 cat "$work/examples/letter.prn.out" "$work/data.prn.out" "$work/examples/letter.prn.out" \
     "$work/data.prn.out" >"$out/lpt.expected"
-for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do cat "$work/bench.bin"; done >>"$out/lpt.expected"
+for _ in $(seq 15); do cat "$work/bench.bin"; done >>"$out/lpt.expected"
 cmp "$out/lpt.out" "$out/lpt.expected" || fail "the parallel port's capture differs: $out/lpt.out"
 echo "qemu: parallel port: $(stat -c %s "$out/lpt.out") bytes captured, identical"
 expect "usblp bytes exit 0 echo PASS bytes PASS"
 grep -qE '^escprint-qemu: usblp hold exit 0 seconds ([3-9]|[1-9][0-9]+) bytes PASS$' <<<"$result" ||
     fail "a stopped reader must hold the run, then every byte comes once"
-expect "usblp paper exit 0 faults 3 drained PASS"
+expect "usblp paper exit 0 faults 1 drained PASS"
 expect "done"
 echo "qemu: all proofs passed"
 
-# The benchmark's figures: escprint's throughput against the bare loop's.
-grep '^escprint-qemu: bench ' <<<"$result" | while read -r _ _ port _ escprint_ms _ bare_ms; do
-    awk -v p="$port" -v e="$escprint_ms" -v b="$bare_ms" -v n="$(cat "$work/bench.prn.bytes")" \
-        'BEGIN { printf "qemu: bench %s: escprint %d ms, bare loop %d ms, ratio %.2f, %.1f kB/s\n", p, e, b, b / e, n / e }'
+# The benchmark's figures: escprint's throughput against cat's and against
+# the bare loop's.
+grep '^escprint-qemu: bench ' <<<"$result" | while read -r _ _ port _ escprint_ms _ bare_ms _ cat_ms; do
+    awk -v p="$port" -v e="$escprint_ms" -v b="$bare_ms" -v c="$cat_ms" \
+        -v n="$(cat "$work/bench.prn.bytes")" \
+        'BEGIN { if (c == "-") printf "qemu: bench %s: escprint %d ms; bare loop %d ms, ratio %.2f; %.1f kB/s\n", p, e, b, b / e, n / e
+                 else printf "qemu: bench %s: escprint %d ms, cat %d ms, ratio %.2f; bare loop %d ms, ratio %.2f; %.1f kB/s\n", p, e, c, c / e, b, b / e, n / e }'
 done

@@ -4,6 +4,10 @@
 
 std::vector<service_call> service_calls;
 std::deque<uint8_t> service_answers;
+bool service_runs;
+size_t service_run_limit = SIZE_MAX;
+std::vector<size_t> run_offers;
+uint32_t service_lost;
 
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 {
@@ -24,4 +28,24 @@ const char *printer_service_waiting(void)
 bool reads_printer_output(FILE *, const char *)
 {
     return false;
+}
+
+size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, uint8_t *status)
+{
+    if (!service_runs)
+        return PRN_NO_RUNS;
+    run_offers.push_back(count);
+    size_t taken = 0;
+    for (; taken < count && taken < service_run_limit; taken++) {
+        *status = printer_service(PRN_PRINT, bytes[taken], port);
+        if (*status & (PRN_TIMEOUT | PRN_FAULT_MASK))
+            return taken;
+    }
+    *status = 0x90;
+    return taken;
+}
+
+uint32_t printer_service_lost(void)
+{
+    return service_lost;
 }

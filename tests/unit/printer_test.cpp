@@ -122,6 +122,132 @@ INSTANTIATE_TEST_SUITE_P(
                               "  status 0x88 (I/O error, not busy)\n"}),
     [](const testing::TestParamInfo<send_case> &param) { return param.param.name; });
 
+/* A run of an inserted file's bytes against the same answers, offered a
+ * byte per call, in runs, and in runs the port takes only two bytes of at
+ * once: each way must offer the same bytes in the same order and print the
+ * same report. */
+struct run_case {
+    const char *name;
+    std::deque<uint8_t> answers; /* one per byte offered */
+    std::string bytes;
+    uint32_t count; /* insert_count: the offset of the run's first byte */
+    uint32_t lost;  /* what the service says after a fault */
+    const char *offered;
+    const char *report;
+};
+
+void PrintTo(const run_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PrinterSendRun : public testing::TestWithParam<run_case> {};
+
+TEST_P(PrinterSendRun, EachByteAnsweredAsIfSentAlone)
+{
+    const run_case &c = GetParam();
+    const struct {
+        bool runs;
+        size_t limit;
+    } ways[] = {{false, SIZE_MAX}, {true, SIZE_MAX}, {true, 2}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(!way.runs               ? "per byte"
+                     : way.limit == SIZE_MAX ? "in runs"
+                                             : "in runs of up to 2");
+        service_calls.clear();
+        run_offers.clear();
+        service_answers = c.answers;
+        service_runs = way.runs;
+        service_run_limit = way.limit;
+        service_lost = c.lost;
+        inserting = true;
+        insert_count = c.count;
+        testing::internal::CaptureStdout();
+        printer_send_run(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size());
+        fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.report);
+        std::string offered;
+        for (const service_call &call : service_calls)
+            offered += static_cast<char>(call.character);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_TRUE(service_answers.empty());
+        EXPECT_EQ(insert_count, c.count) << "the caller counts the bytes";
+        EXPECT_EQ(run_offers.empty(), !way.runs || c.bytes.size() == 1)
+            << "a byte alone goes as one, not as a run";
+    }
+    service_runs = false;
+    service_lost = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PrinterSendRun,
+    testing::Values(run_case{"AllTaken", {}, "abcde", 0, 0, "abcde", ""},
+                    run_case{"TimeOutsHoldTheFirstByteNotTaken",
+                             {0x90, 0x90, 0x01, 0x01, 0x90},
+                             "abcde",
+                             0,
+                             0,
+                             "abcccde",
+                             ""},
+                    run_case{"FaultMidRunNamesItsOffsetAndTheRestGoesOn",
+                             {0x90, 0x01, 0x28, 0x90},
+                             "abcd",
+                             100,
+                             0,
+                             "abbcd",
+                             "escprint: printer fault\n"
+                             "  at offset 101 (0x00000065) of the inserted file\n"
+                             "  byte 0x62 (98)\n"
+                             "  status 0x28 (out of paper, I/O error)\n"},
+                    run_case{"FaultOnEveryByte",
+                             {0x08, 0x08},
+                             "ab",
+                             0,
+                             0,
+                             "ab",
+                             "escprint: printer fault\n"
+                             "  at offset 0 (0x00000000) of the inserted file\n"
+                             "  byte 0x61 (97)\n"
+                             "  status 0x08 (I/O error)\n"
+                             "escprint: printer fault\n"
+                             "  at offset 1 (0x00000001) of the inserted file\n"
+                             "  byte 0x62 (98)\n"
+                             "  status 0x08 (I/O error)\n"},
+                    run_case{"OffsetWrapsWithTheCount",
+                             {0x90, 0x08},
+                             "ab",
+                             4294967295u,
+                             0,
+                             "ab",
+                             "escprint: printer fault\n"
+                             "  at offset 0 (0x00000000) of the inserted file\n"
+                             "  byte 0x62 (98)\n"
+                             "  status 0x08 (I/O error)\n"},
+                    run_case{"BrokenConnectionSaysWhatWasNeverAcknowledged",
+                             {0x90, 0x90, 0x90, 0x08},
+                             "abcde",
+                             10,
+                             2,
+                             "abcde",
+                             "escprint: printer fault\n"
+                             "  at offset 13 (0x0000000D) of the inserted file\n"
+                             "  byte 0x64 (100)\n"
+                             "  status 0x08 (I/O error)\n"
+                             "  the printer never acknowledged the 2 bytes before it, from offset "
+                             "11 (0x0000000B) on\n"},
+                    run_case{"UnacknowledgedBytesFromBeforeTheFile",
+                             {0x08},
+                             "a",
+                             0,
+                             3,
+                             "a",
+                             "escprint: printer fault\n"
+                             "  at offset 0 (0x00000000) of the inserted file\n"
+                             "  byte 0x61 (97)\n"
+                             "  status 0x08 (I/O error)\n"
+                             "  the printer never acknowledged the 3 bytes sent before it\n"}),
+    [](const testing::TestParamInfo<run_case> &param) { return param.param.name; });
+
 TEST(PrinterInit, OneCallWhateverTheAnswer)
 {
     for (uint8_t answer : {0x90, 0x01, 0x28}) {
