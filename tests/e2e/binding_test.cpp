@@ -132,6 +132,23 @@ TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
          "escprint: ESCPRINT_LPT1='tcp:printer:91x': the port is not a number from 1 to 65535\n"},
         {"tcp:[::1", "",
          "escprint: ESCPRINT_LPT1='tcp:[::1': an IPv6 address goes in brackets: tcp:[::1]:9100\n"},
+        {"tcp:no-such-host.invalid", "",
+         "escprint: ESCPRINT_LPT1='tcp:no-such-host.invalid': cannot resolve "
+         "'no-such-host.invalid': Name or service not known\n"},
+        {"tcp:Printer.Invalid.:9100", "",
+         "escprint: ESCPRINT_LPT1='tcp:Printer.Invalid.:9100': cannot resolve 'Printer.Invalid.': "
+         "Name or service not known\n"},
+        {"tcp:bad..name", "",
+         "escprint: ESCPRINT_LPT1='tcp:bad..name': cannot resolve 'bad..name': Name or service not "
+         "known\n"},
+        {"tcp:999.1.1.1", "",
+         "escprint: ESCPRINT_LPT1='tcp:999.1.1.1': '999.1.1.1' is not an IPv4 address\n"},
+        {"tcp:10.1.2.3.4:9100", "",
+         "escprint: ESCPRINT_LPT1='tcp:10.1.2.3.4:9100': '10.1.2.3.4' is not an IPv4 address\n"},
+        {"tcp:[printer]:9100", "",
+         "escprint: ESCPRINT_LPT1='tcp:[printer]:9100': 'printer' is not an IPv6 address\n"},
+        {"tcp:fe80::zz", "",
+         "escprint: ESCPRINT_LPT1='tcp:fe80::zz': 'fe80::zz' is not an IPv6 address\n"},
         {"file:", "", "escprint: ESCPRINT_LPT1='file:': no file name after 'file:'\n"},
         {"sim:", "", "escprint: ESCPRINT_LPT1='sim:': no file name after 'sim:'\n"},
         {"sim:trace", "0x01*",
