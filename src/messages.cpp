@@ -150,6 +150,17 @@ void msg_port_trouble(const char *port, const char *reason)
     say("escprint: %s: %s\n", port, reason);
 }
 
+void msg_port_open(const char *device, const char *reason)
+{
+    /* After what standard output holds, and not through the status line. */
+    flush_output();
+    status_erase();
+    fprintf(stderr,
+            "escprint: cannot open '%s': %s; each byte sent to the printer will be reported "
+            "as an I/O error\n",
+            device, reason);
+}
+
 void describe_status(int status, char *text, int size)
 {
     /* Faults first: they are why the status is being shown. */

@@ -44,6 +44,10 @@ void msg_bad_setting(const char *variable, const char *value, const char *reason
 /* Bytes sent to the printer port may not have reached the printer. */
 void msg_port_trouble(const char *port, const char *reason);
 
+/* On standard error, once: the printer port's device could not be opened,
+ * for reason, in words; every byte will be reported as an I/O error. */
+void msg_port_open(const char *device, const char *reason);
+
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */
 void describe_status(int status, char *text, int size);

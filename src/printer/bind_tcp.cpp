@@ -256,5 +256,5 @@ static const char *tcp_waiting(void)
     return resolve_trouble != nullptr ? resolve_trouble : "not connected";
 }
 
-const printer_binding tcp_binding = {"tcp",     "tcp:HOST[:PORT]", tcp_setup,  tcp_init,
-                                     tcp_print, tcp_finish,        tcp_waiting};
+const printer_binding tcp_binding = {"tcp",     "tcp:HOST[:PORT]", tcp_setup,   tcp_init,
+                                     tcp_print, tcp_finish,        tcp_waiting, nullptr};

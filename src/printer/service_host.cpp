@@ -91,6 +91,23 @@ static void bind_port0(void)
         atexit(finish_port0);
 }
 
+/* The status alone would say only "I/O error", once per byte: the device
+ * and the system's reason are said once, when the port answers with one. */
+static uint8_t tell_open_failure(uint8_t status)
+{
+    static bool told;
+    const char *device = nullptr;
+
+    if (told || !(status & PRN_IO_ERROR) || port0->open_failure == nullptr)
+        return status;
+    const char *reason = port0->open_failure(&device);
+    if (reason != nullptr) {
+        told = true;
+        msg_port_open(device, reason);
+    }
+    return status;
+}
+
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 {
     if (port0 == nullptr)
@@ -99,9 +116,9 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
         return PRN_IO_ERROR; /* no printer there */
     switch (function) {
     case PRN_INIT:
-        return port0->init();
+        return tell_open_failure(port0->init());
     case PRN_PRINT:
-        return port0->print(character);
+        return tell_open_failure(port0->print(character));
     default:
         return PRN_IO_ERROR;
     }

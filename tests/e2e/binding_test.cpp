@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -73,17 +74,53 @@ TEST_F(Binding, FileGetsTheBytesExactly)
                                            7));
 }
 
-TEST_F(Binding, FileThatCannotBeWrittenIsAnIoErrorForEveryByte)
+TEST_F(Binding, PortThatCannotBeUsedIsAnIoErrorForEveryByteAndSaysWhyOnce)
 {
+    struct {
+        const char *lpt1;
+        const char *err; /* after "escprint: cannot open " */
+    } cases[] = {
+        {"file:/dev/full", nullptr},
+        {"file:no/such/dir/out.prn", "'no/such/dir/out.prn': No such file or directory"},
+        {"file:script/out.prn", "'script/out.prn': Not a directory"},
+        {"parport:/dev/null", "'/dev/null': not a parallel port"},
+        {"parport:script", "'script': not a parallel port"},
+        {"parport:no/such/parport0", "'no/such/parport0': No such file or directory"},
+        {"lp:no/such/lp0", "'no/such/lp0': No such file or directory"},
+    };
     write("script", "E\n");
     const char *report = "E\n"
                          "escprint: printer fault\n  byte 0x1B (27)\n  status 0x08 (I/O error)\n"
                          "escprint: printer fault\n  byte 0x45 (69)\n  status 0x08 (I/O error)\n";
-    for (const char *value : {"file:/dev/full", "file:no/such/dir/out.prn"}) {
-        run_result result = run({"script"}, {{"ESCPRINT_LPT1", value}});
-        EXPECT_EQ(result.status, 0) << value;
-        EXPECT_EQ(result.out, report) << value;
+    for (const auto &c : cases) {
+        run_result result = run({"script"}, {{"ESCPRINT_LPT1", c.lpt1}});
+        EXPECT_EQ(result.status, 0) << c.lpt1;
+        EXPECT_EQ(result.out, report) << c.lpt1;
+        EXPECT_EQ(result.err, c.err == nullptr ? ""
+                                               : std::string("escprint: cannot open ") + c.err +
+                                                     "; each byte sent to the printer will be "
+                                                     "reported as an I/O error\n");
     }
+}
+
+/* Root opens any device: the program runs as nobody, from a copy that
+ * nobody may run wherever the build is. */
+TEST_F(Binding, DeviceTheUserMayNotWriteIsNamedWithTheReason)
+{
+    ASSERT_EQ(mknod(path("lp0").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0); /* as /dev/null */
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    write("script", "E\n");
+    ASSERT_EQ(chmod(path("script").c_str(), 0644), 0);
+    std::string command = "cd '" + dir +
+                          "' && cp '" ESCPRINT_BINARY
+                          "' escprint && ESCPRINT_LPT1=lp:lp0 setpriv --reuid=nobody "
+                          "--regid=nogroup --clear-groups ./escprint script >out 2>err";
+    int status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read("err");
+    EXPECT_EQ(read("err"), "escprint: cannot open 'lp0': Permission denied; each byte sent to the "
+                           "printer will be reported as an I/O error\n");
+    EXPECT_NE(read("out").find("  byte 0x45 (69)\n  status 0x08 (I/O error)\n"), std::string::npos);
 }
 
 TEST_F(Binding, FifoWhoseReaderLeavesIsAnIoErrorNotADeath)
@@ -120,6 +157,12 @@ TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
          "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR\n"},
         {"parport:", "", "escprint: ESCPRINT_LPT1='parport:': no device after 'parport:'\n"},
         {"lp:", "", "escprint: ESCPRINT_LPT1='lp:': no device after 'lp:'\n"},
+        {"lp:script", "",
+         "escprint: ESCPRINT_LPT1='lp:script': not a character device (file:PATH writes to files "
+         "and FIFOs)\n"},
+        {"lp:.", "",
+         "escprint: ESCPRINT_LPT1='lp:.': not a character device (file:PATH writes to files and "
+         "FIFOs)\n"},
         {"escp:", "", "escprint: ESCPRINT_LPT1='escp:': no folder after 'escp:'\n"},
         {"tcp:", "", "escprint: ESCPRINT_LPT1='tcp:': no host after 'tcp:'\n"},
         {"tcp::9100", "", "escprint: ESCPRINT_LPT1='tcp::9100': no host after 'tcp:'\n"},
