@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -121,6 +122,31 @@ TEST_F(Binding, DeviceTheUserMayNotWriteIsNamedWithTheReason)
     EXPECT_EQ(read("err"), "escprint: cannot open 'lp0': Permission denied; each byte sent to the "
                            "printer will be reported as an I/O error\n");
     EXPECT_NE(read("out").find("  byte 0x45 (69)\n  status 0x08 (I/O error)\n"), std::string::npos);
+}
+
+/* A FIFO that nobody reads yet is a printer not connected: the run says
+ * what it is doing and holds at the first byte, and goes on when a reader
+ * comes. */
+TEST_F(Binding, FifoWithoutAReaderHoldsTheRunUntilOneComes)
+{
+    write("script", "@\n-f\n");
+    write("f", "data");
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    pid_t pid = start({"script"}, {{"ESCPRINT_LPT1", "file:fifo"}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(read(".stdout"), "@\n") << "the echo is out before the wait";
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run holds";
+    std::string received;
+    int fd = open(path("fifo").c_str(), O_RDONLY);
+    char buffer[64];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    run_result result = wait(pid);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "@\n-f\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(received, "\x1b@data");
 }
 
 TEST_F(Binding, FifoWhoseReaderLeavesIsAnIoErrorNotADeath)
