@@ -108,6 +108,8 @@ TEST_F(Binding, PortThatCannotBeUsedIsAnIoErrorForEveryByteAndSaysWhyOnce)
  * nobody may run wherever the build is. */
 TEST_F(Binding, DeviceTheUserMayNotWriteIsNamedWithTheReason)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make the device and to drop privileges";
     ASSERT_EQ(mknod(path("lp0").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0); /* as /dev/null */
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     write("script", "E\n");
