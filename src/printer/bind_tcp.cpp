@@ -4,7 +4,6 @@
  * not read holds the run with time-outs, as a spooler would wait for it.
  */
 #include <arpa/inet.h>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
