@@ -193,8 +193,8 @@ TEST_F(Tcp, AddressesInShortNumericFormsReachThePrinter)
 }
 
 /* The program runs with name lookups of the test's own: the hosts file,
- * then a name server that never answers. The name is unknown at first, and
- * the run must hold, not fail, since a name server may answer later. */
+ * then a name server that never answers (and no name service cache). The name is unknown at first,
+ * and the run must hold, not fail, since a name server may answer later. */
 TEST_F(Tcp, NameServerThatDoesNotAnswerHoldsTheRunUntilTheNameResolves)
 {
     if (system("unshare -m true >/dev/null 2>&1") != 0)
@@ -206,7 +206,8 @@ TEST_F(Tcp, NameServerThatDoesNotAnswerHoldsTheRunUntilTheNameResolves)
     int listener = listen_loopback();
     ASSERT_GE(listener, 0);
     std::string command = "cd '" + dir +
-                          "' && unshare -m sh -c 'mount --bind hosts /etc/hosts && "
+                          "' && unshare -m sh -c '{ [ ! -d /run/nscd ] || mount -t tmpfs none "
+                          "/run/nscd; } && mount --bind hosts /etc/hosts && "
                           "mount --bind nsswitch.conf /etc/nsswitch.conf && "
                           "mount --bind resolv.conf /etc/resolv.conf && "
                           "ESCPRINT_LPT1=tcp:printer.test:" +
