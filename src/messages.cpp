@@ -219,6 +219,17 @@ void msg_port_not_taken(const char *port, uint32_t count)
         say("escprint: %s: the printer did not take the last bytes\n", port);
 }
 
+void msg_port_open(const char *device, const char *reason)
+{
+    /* After what standard output holds, and not through the status line. */
+    flush_output();
+    status_erase();
+    fprintf(stderr,
+            "escprint: cannot open '%s': %s; each byte sent to the printer will be reported "
+            "as an I/O error\n",
+            device, reason);
+}
+
 void describe_status(int status, char *text, int size)
 {
     /* Faults first: they are why the status is being shown. */

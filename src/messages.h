@@ -71,6 +71,10 @@ void msg_fault_lost_from(uint32_t lost, uint32_t from);
  * given; count 0 when the port cannot tell how many. */
 void msg_port_not_taken(const char *port, uint32_t count);
 
+/* On standard error, once: the printer port's device could not be opened,
+ * for reason, in words; every byte will be reported as an I/O error. */
+void msg_port_open(const char *device, const char *reason);
+
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */
 void describe_status(int status, char *text, int size);

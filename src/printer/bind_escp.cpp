@@ -116,4 +116,4 @@ static const char *escp_finish(void)
 }
 
 const printer_binding escp_binding = {"escp",     "escp:DIR",  escp_setup, escp_init,
-                                      escp_print, escp_finish, nullptr};
+                                      escp_print, escp_finish, nullptr,    nullptr};

@@ -4,6 +4,7 @@
  * each byte gets an answer within the service's wait.
  */
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <poll.h>
@@ -25,12 +26,19 @@ enum device_kind { DEVICE_LP, DEVICE_USBLP, DEVICE_OTHER };
 
 static const char *device_path;
 static int device_fd = -1;
+static int open_error; /* why the device could not be opened; 0 if it was */
 static device_kind kind = DEVICE_OTHER;
 
+/* A device that is missing now may be a printer not plugged in, which the
+ * run reports byte by byte; a file or a folder can never be a printer. */
 static const char *lp_setup(const char *argument)
 {
+    struct stat st;
+
     if (*argument == '\0')
         return "no device after 'lp:'";
+    if (stat(argument, &st) == 0 && !S_ISCHR(st.st_mode))
+        return "not a character device (file:PATH writes to files and FIFOs)";
     device_path = argument;
     return nullptr;
 }
@@ -53,8 +61,10 @@ static uint8_t lp_init(void)
 
     if (device_fd < 0) {
         device_fd = open(device_path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (device_fd < 0)
+        if (device_fd < 0) {
+            open_error = errno;
             return PRN_IO_ERROR;
+        }
         if (fstat(device_fd, &st) == 0 && S_ISCHR(st.st_mode)) {
             if (major(st.st_rdev) == LP_MAJOR)
                 kind = DEVICE_LP;
@@ -193,5 +203,14 @@ static const char *lp_finish(void)
     return nullptr;
 }
 
-const printer_binding lp_binding = {"lp",      "lp:DEVICE", lp_setup,     lp_init, lp_print,
-                                    lp_finish, nullptr,     lp_print_run, nullptr, lp_drain};
+static const char *lp_open_failure(const char **device)
+{
+    if (device_fd >= 0 || open_error == 0)
+        return nullptr;
+    *device = device_path;
+    return strerror(open_error);
+}
+
+const printer_binding lp_binding = {"lp",         "lp:DEVICE", lp_setup, lp_init,
+                                    lp_print,     lp_finish,   nullptr,  lp_open_failure,
+                                    lp_print_run, nullptr,     lp_drain};

@@ -4,6 +4,8 @@
  * busy, put the byte on the data lines, pulse STROBE, read the status.
  */
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -23,6 +25,7 @@ const unsigned char CONTROL_RESET = PARPORT_CONTROL_SELECT; /* nINIT low */
 
 static const char *device_path;
 static int port_fd = -1;
+static const char *open_failure; /* why the port could not be opened or claimed */
 
 static const char *parport_setup(const char *argument)
 {
@@ -42,6 +45,23 @@ static bool write_control(unsigned char control)
     return ioctl(port_fd, PPWCONTROL, &control) == 0;
 }
 
+/* Keeps why the port is not ours, in words, and gives it up. */
+static bool fail_claim(const char *step, int err)
+{
+    static char reason[128];
+
+    /* ppdev's ioctls are unknown to anything else: ENOTTY. */
+    if (err == ENOTTY || err == EINVAL)
+        snprintf(reason, sizeof reason, "not a parallel port");
+    else
+        snprintf(reason, sizeof reason, "%s%s", step, strerror(err));
+    open_failure = reason;
+    if (port_fd >= 0)
+        close(port_fd);
+    port_fd = -1;
+    return false;
+}
+
 static bool claim_port(void)
 {
     int mode = IEEE1284_MODE_COMPAT;
@@ -50,14 +70,13 @@ static bool claim_port(void)
 
     port_fd = open(device_path, O_RDWR | O_CLOEXEC);
     if (port_fd < 0)
-        return false;
+        return fail_claim("", errno);
     /* Claimed once, for the whole run: the port is ours until the end. */
-    if (ioctl(port_fd, PPCLAIM) != 0 || ioctl(port_fd, PPSETMODE, &mode) != 0 ||
-        ioctl(port_fd, PPDATADIR, &forward) != 0 || ioctl(port_fd, PPSETTIME, &wait) != 0) {
-        close(port_fd);
-        port_fd = -1;
-        return false;
-    }
+    if (ioctl(port_fd, PPCLAIM) != 0)
+        return fail_claim("cannot claim the port: ", errno);
+    if (ioctl(port_fd, PPSETMODE, &mode) != 0 || ioctl(port_fd, PPDATADIR, &forward) != 0 ||
+        ioctl(port_fd, PPSETTIME, &wait) != 0)
+        return fail_claim("cannot set the port up: ", errno);
     return true;
 }
 
@@ -100,5 +119,14 @@ static uint8_t parport_print(uint8_t character)
     return written == 1 ? status : status_after_wait(status);
 }
 
-const printer_binding parport_binding = {
-    "parport", "parport:DEVICE", parport_setup, parport_init, parport_print, nullptr, nullptr};
+static const char *parport_open_failure(const char **device)
+{
+    if (port_fd >= 0 || open_failure == nullptr)
+        return nullptr;
+    *device = device_path;
+    return open_failure;
+}
+
+const printer_binding parport_binding = {"parport",    "parport:DEVICE",    parport_setup,
+                                         parport_init, parport_print,       nullptr,
+                                         nullptr,      parport_open_failure};

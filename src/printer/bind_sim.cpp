@@ -75,4 +75,4 @@ static uint8_t sim_print(uint8_t character)
 }
 
 const printer_binding sim_binding = {"sim",     "sim:PATH", sim_setup, sim_init,
-                                     sim_print, nullptr,    nullptr};
+                                     sim_print, nullptr,    nullptr,   nullptr};

@@ -3,6 +3,7 @@
  * port 9100 unless another is given. A printer that does not answer or does
  * not read holds the run with time-outs, as a spooler would wait for it.
  */
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <cstring>
 #include <linux/tcp.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +34,68 @@ static char port[6] = "9100";
 static int printer_socket = -1;
 static uint64_t sent_on_connection; /* bytes the kernel took for it */
 static uint32_t lost_bytes;         /* of the last fault, for tcp_lost */
+
+static const char *resolve_trouble; /* why the last connect found no address */
+
+/* Names under .invalid never resolve (RFC 6761): known without asking a name
+ * server, which may be slow or away. */
+static bool is_invalid_name(const char *name)
+{
+    size_t length = strlen(name);
+    const size_t suffix = strlen("invalid");
+
+    if (length > 0 && name[length - 1] == '.')
+        length--;
+    return length >= suffix && strncasecmp(name + length - suffix, "invalid", suffix) == 0 &&
+           (length == suffix || name[length - suffix - 1] == '.');
+}
+
+/* No top-level domain is a number: such a name can only be an IPv4 address,
+ * and one that is not (999.1.1.1) must not go to a name server either. */
+static bool ends_in_number(const char *name)
+{
+    const char *dot = strrchr(name, '.');
+    const char *label = dot != nullptr ? dot + 1 : name;
+    return *label != '\0' && strspn(label, "0123456789") == strlen(label);
+}
+
+/* An address given as a number must be one, and a name must resolve now:
+ * neither comes right by waiting. A name server that does not answer now
+ * may answer later: that is left to the connects, which hold the run. */
+static const char *check_host(bool bracketed)
+{
+    static char reason[sizeof host + 64];
+    in_addr ipv4;
+    in6_addr ipv6;
+    addrinfo hints = {};
+    addrinfo *addresses = nullptr;
+
+    if (bracketed || strchr(host, ':') != nullptr) {
+        char literal[sizeof host];
+        snprintf(literal, sizeof literal, "%.*s", static_cast<int>(strcspn(host, "%")), host);
+        if (inet_pton(AF_INET6, literal, &ipv6) != 1) {
+            snprintf(reason, sizeof reason, "'%s' is not an IPv6 address", host);
+            return reason;
+        }
+        return nullptr;
+    }
+    if (ends_in_number(host) && inet_aton(host, &ipv4) == 0) {
+        snprintf(reason, sizeof reason, "'%s' is not an IPv4 address", host);
+        return reason;
+    }
+    int err = EAI_NONAME;
+    if (!is_invalid_name(host)) {
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        err = getaddrinfo(host, port, &hints, &addresses);
+        if (err == 0)
+            freeaddrinfo(addresses);
+    }
+    if (err == 0 || err == EAI_AGAIN || err == EAI_MEMORY || err == EAI_SYSTEM)
+        return nullptr;
+    snprintf(reason, sizeof reason, "cannot resolve '%s': %s", host, gai_strerror(err));
+    return reason;
+}
 
 /* HOST, HOST:PORT, [IPV6] or [IPV6]:PORT. A bare IPv6 address, with more
  * than one colon and no brackets, is all host. */
@@ -69,7 +134,7 @@ static const char *tcp_setup(const char *argument)
             return "the port is not a number from 1 to 65535";
         snprintf(port, sizeof port, "%lu", number);
     }
-    return nullptr;
+    return check_host(host_start != argument);
 }
 
 /* One try at each of the host's addresses, each bounded by the deadline. */
@@ -79,8 +144,14 @@ static bool connect_once(int64_t deadline)
     addrinfo *addresses = nullptr;
 
     hints.ai_socktype = SOCK_STREAM;
-    if (getaddrinfo(host, port, &hints, &addresses) != 0)
+    hints.ai_flags = AI_NUMERICSERV;
+    int resolved = getaddrinfo(host, port, &hints, &addresses);
+    if (resolved != 0) {
+        resolve_trouble =
+            resolved == EAI_AGAIN ? "name server not answering" : "host name does not resolve";
         return false;
+    }
+    resolve_trouble = nullptr;
     for (addrinfo *address = addresses; address != nullptr; address = address->ai_next) {
         int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                         address->ai_protocol);
@@ -265,9 +336,11 @@ static const char *tcp_finish(void)
 
 static const char *tcp_waiting(void)
 {
-    return printer_socket < 0 ? "not connected" : "not reading";
+    if (printer_socket >= 0)
+        return "not reading";
+    return resolve_trouble != nullptr ? resolve_trouble : "not connected";
 }
 
-const printer_binding tcp_binding = {"tcp",     "tcp:HOST[:PORT]", tcp_setup,   tcp_init,
-                                     tcp_print, tcp_finish,        tcp_waiting, tcp_print_run,
-                                     tcp_lost,  tcp_drain};
+const printer_binding tcp_binding = {"tcp",         "tcp:HOST[:PORT]", tcp_setup,   tcp_init,
+                                     tcp_print,     tcp_finish,        tcp_waiting, nullptr,
+                                     tcp_print_run, tcp_lost,          tcp_drain};

@@ -36,6 +36,12 @@ struct printer_binding {
     /* Why the last time-out, in a few words, or nullptr; may be nullptr. */
     const char *(*waiting)(void);
 
+    /* After init, or a call answered with PRN_IO_ERROR: nullptr, or why the
+     * port could not be opened, in the system's words ("Permission
+     * denied"), with *device set to what could not be opened. The port then
+     * answers every byte with PRN_IO_ERROR. May be nullptr. */
+    const char *(*open_failure)(const char **device);
+
     /* What a binding whose system takes many bytes per call adds; a binding
      * that leaves them out gets one print call per byte. */
 

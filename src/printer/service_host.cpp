@@ -127,6 +127,23 @@ const char *port0_output(void)
     return port0 == &file_binding || port0 == &sim_binding ? port0_argument : nullptr;
 }
 
+/* The status alone would say only "I/O error", once per byte: the device
+ * and the system's reason are said once, when the port answers with one. */
+static uint8_t tell_open_failure(uint8_t status)
+{
+    static bool told;
+    const char *device = nullptr;
+
+    if (told || !(status & PRN_IO_ERROR) || port0->open_failure == nullptr)
+        return status;
+    const char *reason = port0->open_failure(&device);
+    if (reason != nullptr) {
+        told = true;
+        msg_port_open(device, reason);
+    }
+    return status;
+}
+
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 {
     if (!port0_ready)
@@ -135,9 +152,9 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
         return PRN_IO_ERROR; /* no printer there */
     switch (function) {
     case PRN_INIT:
-        return port0->init();
+        return tell_open_failure(port0->init());
     case PRN_PRINT:
-        return port0->print(character);
+        return tell_open_failure(port0->print(character));
     default:
         return PRN_IO_ERROR;
     }
@@ -158,7 +175,9 @@ size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, ui
         *status = PRN_IO_ERROR;
         return 0;
     }
-    return port0->print_run(bytes, count, status);
+    size_t taken = port0->print_run(bytes, count, status);
+    (void)tell_open_failure(*status);
+    return taken;
 }
 
 uint32_t printer_service_lost(void)

@@ -1,8 +1,10 @@
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -151,17 +153,80 @@ TEST_F(Binding, FileGetsTheBytesExactly)
                                            7));
 }
 
-TEST_F(Binding, FileThatCannotBeWrittenIsAnIoErrorForEveryByte)
+TEST_F(Binding, PortThatCannotBeUsedIsAnIoErrorForEveryByteAndSaysWhyOnce)
 {
+    struct {
+        const char *lpt1;
+        const char *err; /* after "escprint: cannot open " */
+    } cases[] = {
+        {"file:/dev/full", nullptr},
+        {"file:no/such/dir/out.prn", "'no/such/dir/out.prn': No such file or directory"},
+        {"file:script/out.prn", "'script/out.prn': Not a directory"},
+        {"parport:/dev/null", "'/dev/null': not a parallel port"},
+        {"parport:script", "'script': not a parallel port"},
+        {"parport:no/such/parport0", "'no/such/parport0': No such file or directory"},
+        {"lp:no/such/lp0", "'no/such/lp0': No such file or directory"},
+    };
     write("script", "E\n");
     const char *report = "E\n"
                          "escprint: printer fault\n  byte 0x1B (27)\n  status 0x08 (I/O error)\n"
                          "escprint: printer fault\n  byte 0x45 (69)\n  status 0x08 (I/O error)\n";
-    for (const char *value : {"file:/dev/full", "file:no/such/dir/out.prn"}) {
-        run_result result = run({"script"}, {{"ESCPRINT_LPT1", value}});
-        EXPECT_EQ(result.status, 0) << value;
-        EXPECT_EQ(result.out, report) << value;
+    for (const auto &c : cases) {
+        run_result result = run({"script"}, {{"ESCPRINT_LPT1", c.lpt1}});
+        EXPECT_EQ(result.status, 0) << c.lpt1;
+        EXPECT_EQ(result.out, report) << c.lpt1;
+        EXPECT_EQ(result.err, c.err == nullptr ? ""
+                                               : std::string("escprint: cannot open ") + c.err +
+                                                     "; each byte sent to the printer will be "
+                                                     "reported as an I/O error\n");
     }
+}
+
+/* Root opens any device: the program runs as nobody, from a copy that
+ * nobody may run wherever the build is. */
+TEST_F(Binding, DeviceTheUserMayNotWriteIsNamedWithTheReason)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make the device and to drop privileges";
+    ASSERT_EQ(mknod(path("lp0").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0); /* as /dev/null */
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    write("script", "E\n");
+    ASSERT_EQ(chmod(path("script").c_str(), 0644), 0);
+    std::string command = "cd '" + dir +
+                          "' && cp '" ESCPRINT_BINARY
+                          "' escprint && ESCPRINT_LPT1=lp:lp0 setpriv --reuid=nobody "
+                          "--regid=nogroup --clear-groups ./escprint script >out 2>err";
+    int status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read("err");
+    EXPECT_EQ(read("err"), "escprint: cannot open 'lp0': Permission denied; each byte sent to the "
+                           "printer will be reported as an I/O error\n");
+    EXPECT_NE(read("out").find("  byte 0x45 (69)\n  status 0x08 (I/O error)\n"), std::string::npos);
+}
+
+/* A FIFO that nobody reads yet is a printer not connected: the run says
+ * what it is doing and holds at the first byte, and goes on when a reader
+ * comes. */
+TEST_F(Binding, FifoWithoutAReaderHoldsTheRunUntilOneComes)
+{
+    write("script", "@\n-f\n");
+    write("f", "data");
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    pid_t pid = start({"script"}, {{"ESCPRINT_LPT1", "file:fifo"}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(read(".stdout"), "@\n") << "the echo is out before the wait";
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run holds";
+    std::string received;
+    int fd = open(path("fifo").c_str(), O_RDONLY);
+    char buffer[64];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    run_result result = wait(pid);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "@\n-f\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(received, "\x1b@data");
 }
 
 TEST_F(Binding, FifoWhoseReaderLeavesIsAnIoErrorNotADeath)
@@ -198,6 +263,12 @@ TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
          "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR\n"},
         {"parport:", "", "escprint: ESCPRINT_LPT1='parport:': no device after 'parport:'\n"},
         {"lp:", "", "escprint: ESCPRINT_LPT1='lp:': no device after 'lp:'\n"},
+        {"lp:script", "",
+         "escprint: ESCPRINT_LPT1='lp:script': not a character device (file:PATH writes to files "
+         "and FIFOs)\n"},
+        {"lp:.", "",
+         "escprint: ESCPRINT_LPT1='lp:.': not a character device (file:PATH writes to files and "
+         "FIFOs)\n"},
         {"escp:", "", "escprint: ESCPRINT_LPT1='escp:': no folder after 'escp:'\n"},
         {"tcp:", "", "escprint: ESCPRINT_LPT1='tcp:': no host after 'tcp:'\n"},
         {"tcp::9100", "", "escprint: ESCPRINT_LPT1='tcp::9100': no host after 'tcp:'\n"},
@@ -210,6 +281,23 @@ TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
          "escprint: ESCPRINT_LPT1='tcp:printer:91x': the port is not a number from 1 to 65535\n"},
         {"tcp:[::1", "",
          "escprint: ESCPRINT_LPT1='tcp:[::1': an IPv6 address goes in brackets: tcp:[::1]:9100\n"},
+        {"tcp:no-such-host.invalid", "",
+         "escprint: ESCPRINT_LPT1='tcp:no-such-host.invalid': cannot resolve "
+         "'no-such-host.invalid': Name or service not known\n"},
+        {"tcp:Printer.Invalid.:9100", "",
+         "escprint: ESCPRINT_LPT1='tcp:Printer.Invalid.:9100': cannot resolve 'Printer.Invalid.': "
+         "Name or service not known\n"},
+        {"tcp:bad..name", "",
+         "escprint: ESCPRINT_LPT1='tcp:bad..name': cannot resolve 'bad..name': Name or service not "
+         "known\n"},
+        {"tcp:999.1.1.1", "",
+         "escprint: ESCPRINT_LPT1='tcp:999.1.1.1': '999.1.1.1' is not an IPv4 address\n"},
+        {"tcp:10.1.2.3.4:9100", "",
+         "escprint: ESCPRINT_LPT1='tcp:10.1.2.3.4:9100': '10.1.2.3.4' is not an IPv4 address\n"},
+        {"tcp:[printer]:9100", "",
+         "escprint: ESCPRINT_LPT1='tcp:[printer]:9100': 'printer' is not an IPv6 address\n"},
+        {"tcp:fe80::zz", "",
+         "escprint: ESCPRINT_LPT1='tcp:fe80::zz': 'fe80::zz' is not an IPv6 address\n"},
         {"file:", "", "escprint: ESCPRINT_LPT1='file:': no file name after 'file:'\n"},
         {"sim:", "", "escprint: ESCPRINT_LPT1='sim:': no file name after 'sim:'\n"},
         {"sim:trace", "0x01*",

@@ -1,10 +1,13 @@
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <poll.h>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -167,6 +170,65 @@ TEST_F(Tcp, PrinterThatListensLateGetsEveryByte)
     EXPECT_EQ(received, "\x1b@\x1b"
                         "E");
     EXPECT_GE(std::chrono::steady_clock::now() - begun, 2s);
+}
+
+TEST_F(Tcp, AddressesInShortNumericFormsReachThePrinter)
+{
+    write("script", "E\n");
+    for (const char *host : {"127.1", "2130706433", "0x7f.0.0.1"}) {
+        int listener = listen_loopback();
+        ASSERT_GE(listener, 0);
+        std::string received;
+        std::thread printer([&] { received = accept_and_receive(listener); });
+        run_result result =
+            run({"script"}, {{"ESCPRINT_LPT1", "tcp:" + std::string(host) + ":" +
+                                                   std::to_string(port_of(listener))}});
+        printer.join();
+        close(listener);
+        EXPECT_EQ(result.status, 0) << host << ": " << result.out;
+        EXPECT_EQ(received, "\x1b"
+                            "E")
+            << host;
+    }
+}
+
+/* The program runs with name lookups of the test's own: the hosts file,
+ * then a name server that never answers (and no name service cache). The name is unknown at first,
+ * and the run must hold, not fail, since a name server may answer later. */
+TEST_F(Tcp, NameServerThatDoesNotAnswerHoldsTheRunUntilTheNameResolves)
+{
+    if (system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs a mount namespace of its own (unshare -m, as root)";
+    write("script", "E\n");
+    write("hosts", "127.0.0.1 localhost\n");
+    write("nsswitch.conf", "hosts: files dns\n");
+    write("resolv.conf", "nameserver 127.0.0.9\noptions timeout:1 attempts:1\n");
+    int listener = listen_loopback();
+    ASSERT_GE(listener, 0);
+    std::string command = "cd '" + dir +
+                          "' && unshare -m sh -c '{ [ ! -d /run/nscd ] || mount -t tmpfs none "
+                          "/run/nscd; } && mount --bind hosts /etc/hosts && "
+                          "mount --bind nsswitch.conf /etc/nsswitch.conf && "
+                          "mount --bind resolv.conf /etc/resolv.conf && "
+                          "ESCPRINT_LPT1=tcp:printer.test:" +
+                          std::to_string(port_of(listener)) +
+                          " exec \"$0\" script' '" ESCPRINT_BINARY "' >out 2>err";
+    std::atomic<int> status{-1};
+    std::thread runner([&] { status = system(command.c_str()); });
+
+    pollfd connection = {listener, POLLIN, 0};
+    EXPECT_EQ(poll(&connection, 1, 3000), 0) << "nothing to connect to yet";
+    EXPECT_EQ(status, -1) << "the run holds: " << read("out");
+    /* Rewritten in place: the program's /etc/hosts is this file. */
+    std::ofstream(path("hosts")) << "127.0.0.1 localhost printer.test\n";
+    std::string received = accept_and_receive(listener);
+    runner.join();
+    close(listener);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read("err");
+    EXPECT_EQ(read("out"), "E\n");
+    EXPECT_EQ(received, "\x1b"
+                        "E");
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -247,6 +250,20 @@ TEST_F(OffTerminal, LongWaitIsNotedOnceAndItsEndToo)
     long before_listening_ms = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(listening - begun).count());
     EXPECT_GE(waited_ms, before_listening_ms - 1000);
+}
+
+TEST_F(Terminal, FifoWithoutAReaderIsWaitedForAsNotConnected)
+{
+    write("script", "@\n");
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    start_in_terminal("ESCPRINT_LPT1=file:fifo '" ESCPRINT_BINARY "' script");
+    ASSERT_TRUE(screen_shows("waiting for printer (not connected)", 20s)) << screen();
+    EXPECT_EQ(screen().rfind("@\n", 0), 0u) << "the echo stays above the status line";
+    std::ifstream fifo(path("fifo"), std::ios::binary);
+    std::string received((std::istreambuf_iterator<char>(fifo)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(received, "\x1b@");
+    EXPECT_TRUE(screen_shows("exit 0", 30s)) << screen();
+    EXPECT_EQ(screen(), "@\nexit 0");
 }
 
 } // namespace
