@@ -1,20 +1,16 @@
 /*
- * The printer service on MS-DOS: interrupt 17h of the PC BIOS. Built only by
- * a DOS compiler (DJGPP, Open Watcom), in place of service_host.cpp.
+ * The printer service on MS-DOS: interrupt 17h of the PC BIOS. Built only
+ * into ESCPRINT.COM, in place of service_host.cpp and the bindings.
  */
-#include <dos.h>
-
 #include "service.h"
 
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 {
-    union REGS regs;
+    auto ax = static_cast<uint16_t>(function << 8 | character);
 
-    regs.h.ah = function;
-    regs.h.al = character;
-    regs.x.dx = port;
-    int86(0x17, &regs, &regs);
-    return regs.h.ah;
+    /* The BIOS answers in AH and leaves every other register as it was. */
+    asm volatile("int $0x17" : "+a"(ax) : "d"(port) : "cc");
+    return static_cast<uint8_t>(ax >> 8);
 }
 
 const char *printer_service_waiting(void)
