@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""ESCPRINT.COM under DOSBox, each case against the Linux build.
+
+    run_dos.py GROUP ESCPRINT.COM SIMPRN.COM ESCPRINT SOURCE_DIR WORK_DIR
+
+A group is one DOSBox launch. Each case runs ESCPRINT.COM with SIMPRN.COM
+re-armed with the case's status list, and the Linux escprint on the same
+files with ESCPRINT_LPT1=sim: and ESCPRINT_SIM_STATUS set to the same list.
+Both must give the same standard output (DOS ends its lines with CR LF),
+the same trace of printer calls, the same printed bytes and the same exit
+status; a case may expect more (a text, exact bytes). Ends with status 77
+and the reason when the DOS program or DOSBox is not there to test.
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosbox  # noqa: E402
+
+SECONDS = 120  # a launch takes about a second; a held run is stopped here
+
+
+class Case:
+    def __init__(self, args, files=None, status="", linux_args=None, level=None, texts=(),
+                 printed=None, same_printed_as=None):
+        self.args = args                  # ESCPRINT.COM's arguments
+        self.files = files or {}          # path with '/' -> bytes, laid out on both sides
+        self.status = status              # the status list, for both printers
+        self.linux_args = linux_args      # None: the same as args; False: DOS only
+        self.level = level                # the errorlevel expected, where it is known
+        self.texts = texts                # what DOS stdout must hold
+        self.printed = printed            # the exact bytes expected on DOS paper
+        self.same_printed_as = same_printed_as  # a case whose paper must be the same
+
+
+def example_files(source):
+    files = {}
+    top = os.path.join(source, "examples")
+    for folder, _, names in os.walk(top):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, source).replace(os.sep, "/")] = f.read()
+    return {path: data for path, data in files.items() if path.endswith((".prn", ".bin", ".txt"))}
+
+
+def crlf(text):
+    """DOS text: every line feed without a CR before it gets one."""
+    return re.sub(rb"(?<!\r)\n", b"\r\n", text)
+
+
+def unreasoned(text):
+    """The output with the reason of each file message left out: DOS words
+    its errors its own way ("File not found")."""
+    return re.sub(rb"(escprint: cannot [a-z ]+ '[^'\r\n]*'): [^\r\n]+", rb"\1: REASON", text)
+
+
+def group_examples(source):
+    examples = example_files(source)
+    letter_crlf = crlf(examples["examples/letter.prn"])
+    data = bytes(range(256))
+    return {
+        "letter": Case(["EXAMPLES\\LETTER.PRN"], examples, linux_args=["examples/letter.prn"]),
+        "logo": Case(["EXAMPLES\\LOGO.PRN"], examples, linux_args=["examples/logo.prn"]),
+        # CR LF line ends: the names end at the CR, the paper is the same.
+        "crlf": Case(["EXAMPLES\\CRLF.PRN"], {"examples/crlf.prn": letter_crlf},
+                     linux_args=["examples/crlf.prn"], same_printed_as="letter"),
+        # DOS paths as a DOS user types them, in lower case, with backslashes.
+        "dospath": Case(["sub\\path.prn"], {"sub/path.prn": b"@\r\n-sub\\data.bin\r\n",
+                                            "sub/data.bin": data},
+                        linux_args=False, level=0, printed=b"\x1b@" + data),
+    }
+
+
+def group_faults(source):
+    data = bytes(random.Random(9).randrange(256) for _ in range(2000))
+    # Every byte value, 0x1A, CR LF and lone CRs and LFs among them.
+    everything = (bytes(range(256)) + b"\r\n\x1a\r\r\n\n\x00\xff" +
+                  bytes(random.Random(50).randrange(256) for _ in range(51200 - 264)))
+    fault_script = b"@\n-DATA.BIN\nE\n"
+    return {
+        # Init gets a time-out, ESC four more and a time-out with I/O error;
+        # byte 999 of the file three time-outs, then paper out; the rest of
+        # the file a busy-but-taking printer; the next ESC an I/O error.
+        "faults": Case(["FAULT.PRN"], {"FAULT.PRN": fault_script, "DATA.BIN": data},
+                       status="0x01,0x01*4,0x09,144*1001,0x01*3,0x20,0x10*1000,0x28",
+                       level=0,
+                       texts=[b"  at offset 999 (0x000003E7) of the inserted file\r\n",
+                              b"  byte 0x1B (27)\r\n"],
+                       printed=b"\x1b@" + data[:999] + data[1000:] + b"E"),
+        # A printer that keeps the run waiting for 20000 calls.
+        "held": Case(["FAULT.PRN"], status="0x01*20000", level=0),
+        "allbytes": Case(["ALL.PRN"], {"ALL.PRN": b"@\n-ALL.BIN\n", "ALL.BIN": everything},
+                         level=0, printed=b"\x1b@" + everything),
+    }
+
+
+def group_errors(source):
+    return {
+        "noarg": Case([], level=1, texts=[b"usage: escprint script\r\n"]),
+        "twoargs": Case(["A.PRN", "B.PRN"], {"A.PRN": b"@\n", "B.PRN": b"@\n"}, level=1,
+                        texts=[b"usage: escprint script\r\n"]),
+        "noscript": Case(["NOPE.PRN"], level=1, texts=[b"escprint: cannot open script 'NOPE.PRN': "]),
+        # What came before the missing file was sent; nothing after it.
+        "noinsert": Case(["MISSING.PRN"], {"MISSING.PRN": b"@\n-NOPE.BIN\nE\n"}, level=1,
+                         texts=[b"escprint: cannot open 'NOPE.BIN': "], printed=b"\x1b@"),
+        "noname": Case(["NONAME.PRN"], {"NONAME.PRN": b"-\r\n"}, level=1,
+                       texts=[b"escprint: cannot open '': "]),
+    }
+
+
+GROUPS = {"examples": group_examples, "faults": group_faults, "errors": group_errors}
+
+
+def is_short_name(path):
+    for part in path.split("/"):
+        stem, _, extension = part.partition(".")
+        if not 1 <= len(stem) <= 8 or len(extension) > 3 or "." in extension:
+            return False
+    return True
+
+
+def lay_out(folder, files):
+    for path, data in files.items():
+        full = os.path.join(folder, *path.split("/"))
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data)
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def taken_bytes(trace):
+    """The bytes that a trace shows taken: printed with neither time-out
+    nor a fault in the answer."""
+    taken = bytearray()
+    for line in trace.split(b"\n"):
+        if line:
+            function, character, port, status = (int(field) for field in line.split())
+            if function == 0 and port == 0 and not status & 0x29:
+                taken.append(character)
+    return bytes(taken)
+
+
+def run_linux(escprint, folder, args, status, trace):
+    env = dict(os.environ, ESCPRINT_LPT1="sim:" + trace)
+    env.pop("ESCPRINT_SIM_STATUS", None)
+    if status:
+        env["ESCPRINT_SIM_STATUS"] = status
+    done = subprocess.run([escprint] + args, cwd=folder, env=env, stdout=subprocess.PIPE,
+                          stdin=subprocess.DEVNULL, timeout=60)
+    return done.returncode, done.stdout, read(trace) or b""
+
+
+def first_difference(a, b):
+    return next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+
+
+def check(name, case, dos, linux, results):
+    """The case's failures, as lines of text."""
+    failures = []
+    out, level, trace, paper, simprn = dos
+    if out is None:
+        return ["the DOS run left no output: it did not run, or the launch was stopped before it"]
+    if trace is None or paper is None:
+        return [f"SIMPRN wrote no trace or paper: {simprn!r}"]
+    if simprn:
+        failures.append(f"SIMPRN: {simprn!r}")
+    if paper != taken_bytes(trace):
+        failures.append("SIMPRN's paper and its trace disagree")
+    if linux is not None:
+        linux_status, linux_out, linux_trace = linux
+        if unreasoned(out) != unreasoned(crlf(linux_out)):
+            failures.append(f"stdout differs from Linux's\n  DOS:   {out!r}\n  Linux: {crlf(linux_out)!r}")
+        if trace != linux_trace:
+            dos_calls, linux_calls = trace.splitlines(), linux_trace.splitlines()
+            failures.append(f"printer calls differ from Linux's: DOS {len(dos_calls)} calls, "
+                            f"Linux {len(linux_calls)}, the first difference at call "
+                            f"{first_difference(dos_calls, linux_calls)}")
+        if level != min(linux_status, 2):
+            failures.append(f"errorlevel {level}, Linux's exit status {linux_status}")
+    if case.level is not None and level != case.level:
+        failures.append(f"errorlevel {level}, expected {case.level}")
+    for text in case.texts:
+        if text not in out:
+            failures.append(f"stdout lacks {text!r}: {out!r}")
+    if case.printed is not None and paper != case.printed:
+        failures.append(f"printed {len(paper)} bytes, expected {len(case.printed)}, "
+                        f"the first difference at {first_difference(paper, case.printed)}")
+    if case.same_printed_as is not None and paper != results[case.same_printed_as]:
+        failures.append(f"printed bytes differ from case {case.same_printed_as}'s")
+    return failures
+
+
+def main():
+    if len(sys.argv) != 7 or sys.argv[1] not in GROUPS:
+        sys.exit(f"usage: {sys.argv[0]} {{{','.join(GROUPS)}}} ESCPRINT.COM SIMPRN.COM ESCPRINT SOURCE_DIR WORK_DIR")
+    group = sys.argv[1]
+    escprint_com, simprn_com, escprint, source, work = (os.path.abspath(arg) for arg in sys.argv[2:])
+    for path, reason in ((escprint_com, "the DOS program is not built"),
+                         (simprn_com, "the simulated DOS printer is not built (nasm missing?)")):
+        if not os.path.exists(path):
+            print(f"skipped: {reason}: no {path}")
+            return dosbox.SKIP
+    if dosbox.find_dosbox() is None:
+        print("skipped: dosbox is not installed (Debian: apt-get install dosbox)")
+        return dosbox.SKIP
+
+    cases = GROUPS[group](source)
+    work = os.path.join(work, group)
+    shutil.rmtree(work, ignore_errors=True)
+    drive, host = os.path.join(work, "c"), os.path.join(work, "linux")
+    files = {}
+    for case in cases.values():
+        for path, data in case.files.items():
+            assert is_short_name(path), f"{path} is no DOS 8.3 name"
+            assert files.setdefault(path, data) == data, f"two cases lay out {path} differently"
+    lay_out(drive, files)
+    lay_out(host, files)
+    shutil.copy(escprint_com, os.path.join(drive, "ESCPRINT.COM"))
+    shutil.copy(simprn_com, os.path.join(drive, "SIMPRN.COM"))
+
+    batch = ["SIMPRN > INSTALL.TXT"]
+    for number, case in enumerate(cases.values()):
+        tag = f"C{number:02}"
+        batch += [f"SIMPRN {case.status} > {tag}.SIM",
+                  " ".join(["ESCPRINT"] + case.args) + f" > {tag}.OUT",
+                  *dosbox.errorlevel_lines(tag + ".LVL"),
+                  f"SIMPRN /W {tag}.BIN >> {tag}.SIM",
+                  f"SIMPRN /T {tag}.TRC >> {tag}.SIM"]
+    finished = dosbox.run(drive, batch, SECONDS)
+    if not finished:
+        print(f"DOSBox was stopped after {SECONDS} s: a run was held")
+
+    passed = failed = 0
+    results = {}
+    for number, (name, case) in enumerate(cases.items()):
+        tag = os.path.join(drive, f"C{number:02}")
+        dos = (read(tag + ".OUT"), dosbox.read_errorlevel(tag + ".LVL"), read(tag + ".TRC"),
+               read(tag + ".BIN"), read(tag + ".SIM"))
+        results[name] = dos[3]
+        linux = None
+        if case.linux_args is not False:
+            linux = run_linux(escprint, host, case.linux_args or case.args, case.status,
+                              os.path.join(work, name + ".trace"))
+        failures = check(name, case, dos, linux, results)
+        if failures:
+            failed += 1
+            print(f"FAIL {group}/{name} ({' '.join(case.args)})")
+            for failure in failures:
+                print("  " + failure)
+        else:
+            passed += 1
+            print(f"ok   {group}/{name}")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or not finished else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
