@@ -113,7 +113,13 @@ def group_errors(source):
     }
 
 
-GROUPS = {"examples": group_examples, "faults": group_faults, "errors": group_errors}
+GROUPS = {"examples": group_examples, "faults": group_faults, "errors": group_errors,
+          "simprn": None}
+
+# Status lists that SIMPRN must take, or refuse, exactly as escprint's
+# ESCPRINT_SIM_STATUS does on Linux.
+LISTS = ["", "144", "0x01*3,0x28,144", "1 2\t3", ",,0xff,,", "0X1f", "0x90*4294967295",
+         "256", "0x100", "1*0", "1*4294967296", "x", "0x", "1*", "*3", "1;2", "-1", "1 *2", "0x1g"]
 
 
 def is_short_name(path):
@@ -202,6 +208,68 @@ def check(name, case, dos, linux, results):
     return failures
 
 
+def run_simprn_group(drive, work, escprint, simprn_com):
+    """SIMPRN itself: the list grammar against Linux's, the calls that no
+    escprint run makes (PROBE.COM), a full paper, and /W before it is
+    resident. Gives the failures by case."""
+    shutil.copy(os.path.join(os.path.dirname(simprn_com), "PROBE.COM"),
+                os.path.join(drive, "PROBE.COM"))
+    batch = ["SIMPRN /W ABSENT.BIN > ABSENT.OUT", *dosbox.errorlevel_lines("ABSENT.LVL"),
+             "SIMPRN > INSTALL.TXT"]
+    for number, text in enumerate(LISTS):
+        batch += [f"SIMPRN {text} > L{number:02}.OUT", *dosbox.errorlevel_lines(f"L{number:02}.LVL")]
+    batch += ["SIMPRN 0x10,0x20 > NUL", "PROBE > PROBE.OUT", *dosbox.errorlevel_lines("PROBE.LVL"),
+              "SIMPRN /T PROBE.TRC > PROBE.SIM", "SIMPRN /W PROBE.BIN >> PROBE.SIM",
+              "SIMPRN > NUL", "PROBE FILL > FILL.OUT", *dosbox.errorlevel_lines("FILL.LVL"),
+              "SIMPRN /W FILL.BIN > FILL.SIM", *dosbox.errorlevel_lines("FILLW.LVL")]
+    finished = dosbox.run(drive, batch, SECONDS)
+    at = lambda name: os.path.join(drive, name)  # noqa: E731
+    results = {}
+
+    failures = []
+    if dosbox.read_errorlevel(at("ABSENT.LVL")) != 1 or read(at("ABSENT.OUT")) != b"SIMPRN: not installed\r\n":
+        failures.append(f"/W before SIMPRN is resident: {read(at('ABSENT.OUT'))!r}")
+    if os.path.exists(at("ABSENT.BIN")) and read(at("ABSENT.BIN")):
+        failures.append("/W before SIMPRN is resident wrote bytes")
+    results["absent"] = failures
+
+    failures = []
+    folder = os.path.join(work, "linux")
+    lay_out(folder, {"L.PRN": b"@\n"})
+    for number, text in enumerate(LISTS):
+        status, out, _ = run_linux(escprint, folder, ["L.PRN"], text, os.path.join(work, "l.trace"))
+        level = dosbox.read_errorlevel(at(f"L{number:02}.LVL"))
+        if level != status:
+            failures.append(f"list {text!r}: SIMPRN's errorlevel {level}, escprint's exit status {status}")
+        if level == 1 and b"is not a status list" not in (read(at(f"L{number:02}.OUT")) or b""):
+            failures.append(f"list {text!r}: {read(at(f'L{number:02}.OUT'))!r}")
+    results["lists"] = failures
+
+    failures = []
+    if dosbox.read_errorlevel(at("PROBE.LVL")) != 0:
+        failures.append(f"PROBE: {read(at('PROBE.OUT'))!r}")
+    # Function 2 peeks; port 1 is an I/O error; function 7 answers 0.
+    want = b"2 0 0 16\n0 65 1 8\n7 0 0 0\n0 66 0 16\n0 67 0 32\n2 0 0 144\n"
+    if read(at("PROBE.TRC")) != want or read(at("PROBE.BIN")) != b"B" or read(at("PROBE.SIM")):
+        failures.append(f"trace {read(at('PROBE.TRC'))!r}, paper {read(at('PROBE.BIN'))!r}, "
+                        f"SIMPRN said {read(at('PROBE.SIM'))!r}")
+    results["probe"] = failures
+
+    failures = []
+    installed = (read(at("INSTALL.TXT")) or b"").split()
+    paper = int(installed[installed.index(b"bytes") - 1]) if b"bytes" in installed else None
+    filled = read(at("FILL.BIN")) or b""
+    if dosbox.read_errorlevel(at("FILL.LVL")) != 0:
+        failures.append(f"PROBE FILL: {read(at('FILL.OUT'))!r}")
+    if paper is None or paper < 400000 or filled != b"x" * paper:
+        failures.append(f"paper of {paper} bytes, {len(filled)} written")
+    if dosbox.read_errorlevel(at("FILLW.LVL")) != 1 or \
+            read(at("FILL.SIM")) != b"SIMPRN: out of paper, calls not kept: 1\r\n":
+        failures.append(f"/W on a full paper: {read(at('FILL.SIM'))!r}")
+    results["full"] = failures
+    return finished, results
+
+
 def main():
     if len(sys.argv) != 7 or sys.argv[1] not in GROUPS:
         sys.exit(f"usage: {sys.argv[0]} {{{','.join(GROUPS)}}} ESCPRINT.COM SIMPRN.COM ESCPRINT SOURCE_DIR WORK_DIR")
@@ -216,10 +284,15 @@ def main():
         print("skipped: dosbox is not installed (Debian: apt-get install dosbox)")
         return dosbox.SKIP
 
-    cases = GROUPS[group](source)
     work = os.path.join(work, group)
     shutil.rmtree(work, ignore_errors=True)
     drive, host = os.path.join(work, "c"), os.path.join(work, "linux")
+    if group == "simprn":
+        os.makedirs(drive)
+        shutil.copy(simprn_com, os.path.join(drive, "SIMPRN.COM"))
+        finished, results = run_simprn_group(drive, work, escprint, simprn_com)
+        return report(group, results, finished)
+    cases = GROUPS[group](source)
     files = {}
     for case in cases.values():
         for path, data in case.files.items():
@@ -239,11 +312,8 @@ def main():
                   f"SIMPRN /W {tag}.BIN >> {tag}.SIM",
                   f"SIMPRN /T {tag}.TRC >> {tag}.SIM"]
     finished = dosbox.run(drive, batch, SECONDS)
-    if not finished:
-        print(f"DOSBox was stopped after {SECONDS} s: a run was held")
 
-    passed = failed = 0
-    results = {}
+    results, failures_by_case = {}, {}
     for number, (name, case) in enumerate(cases.items()):
         tag = os.path.join(drive, f"C{number:02}")
         dos = (read(tag + ".OUT"), dosbox.read_errorlevel(tag + ".LVL"), read(tag + ".TRC"),
@@ -253,10 +323,18 @@ def main():
         if case.linux_args is not False:
             linux = run_linux(escprint, host, case.linux_args or case.args, case.status,
                               os.path.join(work, name + ".trace"))
-        failures = check(name, case, dos, linux, results)
+        failures_by_case[name] = check(name, case, dos, linux, results)
+    return report(group, failures_by_case, finished)
+
+
+def report(group, failures_by_case, finished):
+    if not finished:
+        print(f"DOSBox was stopped after {SECONDS} s: a run was held")
+    passed = failed = 0
+    for name, failures in failures_by_case.items():
         if failures:
             failed += 1
-            print(f"FAIL {group}/{name} ({' '.join(case.args)})")
+            print(f"FAIL {group}/{name}")
             for failure in failures:
                 print("  " + failure)
         else:

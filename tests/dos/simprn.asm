@@ -752,8 +752,8 @@ msg_memory      db      'SIMPRN: not enough memory', 13, 10, 0
 msg_absent      db      'SIMPRN: not installed', 13, 10, 0
 msg_installed   db      'SIMPRN: installed, paper for ', 0
 msg_bytes       db      ' bytes', 13, 10, 0
-msg_full        db      'SIMPRN: out of paper: ', 0
-msg_full2       db      ' calls were not kept', 13, 10, 0
+msg_full        db      'SIMPRN: out of paper, calls not kept: ', 0
+msg_full2       db      13, 10, 0
 msg_write       db      "SIMPRN: cannot write '", 0
 msg_quote_end   db      "'", 13, 10, 0
 
