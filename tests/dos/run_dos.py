@@ -7,8 +7,9 @@ A group is one DOSBox launch. Each case runs ESCPRINT.COM with SIMPRN.COM
 re-armed with the case's status list, and the Linux escprint on the same
 files with ESCPRINT_LPT1=sim: and ESCPRINT_SIM_STATUS set to the same list.
 Both must give the same standard output (DOS ends its lines with CR LF),
-the same trace of printer calls, the same printed bytes and the same exit
-status; a case may expect more (a text, exact bytes). Ends with status 77
+the same trace of printer calls, the same printed bytes (also against
+file: where the list is empty) and the same exit status; a case may expect
+more (a text, exact bytes). The group simprn tests SIMPRN itself. Ends with status 77
 and the reason when the DOS program or DOSBox is not there to test.
 """
 import os
@@ -116,6 +117,13 @@ def group_errors(source):
 GROUPS = {"examples": group_examples, "faults": group_faults, "errors": group_errors,
           "simprn": None}
 
+# How SIMPRN is installed: the examples run with no more than 64 KiB of
+# conventional memory free, as on a crowded DOS machine.
+INSTALL = {"examples": "/F 64"}
+
+# Command lines that SIMPRN refuses with its usage, installing nothing.
+BAD_OPTIONS = ["/F 8", "/F 513", "/F", "/F 64x", "/X", "/W"]
+
 # Status lists that SIMPRN must take, or refuse, exactly as escprint's
 # ESCPRINT_SIM_STATUS does on Linux.
 LISTS = ["", "144", "0x01*3,0x28,144", "1 2\t3", ",,0xff,,", "0X1f", "0x90*4294967295",
@@ -172,6 +180,14 @@ def first_difference(a, b):
     return next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
 
 
+def run_file(escprint, folder, args, capture):
+    """The bytes that the Linux build writes to a capture file."""
+    env = dict(os.environ, ESCPRINT_LPT1="file:" + capture)
+    subprocess.run([escprint] + args, cwd=folder, env=env, stdout=subprocess.DEVNULL,
+                   stdin=subprocess.DEVNULL, timeout=60)
+    return read(capture) or b""
+
+
 def check(name, case, dos, linux, results):
     """The case's failures, as lines of text."""
     failures = []
@@ -185,7 +201,10 @@ def check(name, case, dos, linux, results):
     if paper != taken_bytes(trace):
         failures.append("SIMPRN's paper and its trace disagree")
     if linux is not None:
-        linux_status, linux_out, linux_trace = linux
+        linux_status, linux_out, linux_trace = linux[:3]
+        if len(linux) > 3 and paper != linux[3]:
+            failures.append(f"printed bytes differ from Linux's file: capture ({len(paper)} "
+                            f"against {len(linux[3])}, the first difference at {first_difference(paper, linux[3])})")
         if unreasoned(out) != unreasoned(crlf(linux_out)):
             failures.append(f"stdout differs from Linux's\n  DOS:   {out!r}\n  Linux: {crlf(linux_out)!r}")
         if trace != linux_trace:
@@ -214,8 +233,10 @@ def run_simprn_group(drive, work, escprint, simprn_com):
     resident. Gives the failures by case."""
     shutil.copy(os.path.join(os.path.dirname(simprn_com), "PROBE.COM"),
                 os.path.join(drive, "PROBE.COM"))
-    batch = ["SIMPRN /W ABSENT.BIN > ABSENT.OUT", *dosbox.errorlevel_lines("ABSENT.LVL"),
-             "SIMPRN > INSTALL.TXT"]
+    batch = ["SIMPRN /W ABSENT.BIN > ABSENT.OUT", *dosbox.errorlevel_lines("ABSENT.LVL")]
+    for number, command in enumerate(BAD_OPTIONS):
+        batch += [f"SIMPRN {command} > O{number}.OUT", *dosbox.errorlevel_lines(f"O{number}.LVL")]
+    batch += ["SIMPRN > INSTALL.TXT", "SIMPRN /F 64 > AGAIN.OUT", *dosbox.errorlevel_lines("AGAIN.LVL")]
     for number, text in enumerate(LISTS):
         batch += [f"SIMPRN {text} > L{number:02}.OUT", *dosbox.errorlevel_lines(f"L{number:02}.LVL")]
     batch += ["SIMPRN 0x10,0x20 > NUL", "PROBE > PROBE.OUT", *dosbox.errorlevel_lines("PROBE.LVL"),
@@ -232,6 +253,15 @@ def run_simprn_group(drive, work, escprint, simprn_com):
     if os.path.exists(at("ABSENT.BIN")) and read(at("ABSENT.BIN")):
         failures.append("/W before SIMPRN is resident wrote bytes")
     results["absent"] = failures
+
+    failures = []
+    for number, command in enumerate(BAD_OPTIONS):
+        out = read(at(f"O{number}.OUT")) or b""
+        if dosbox.read_errorlevel(at(f"O{number}.LVL")) != 1 or not out.startswith(b"usage: SIMPRN"):
+            failures.append(f"SIMPRN {command}: {out!r}")
+    if dosbox.read_errorlevel(at("AGAIN.LVL")) != 1 or b"already installed" not in read(at("AGAIN.OUT")):
+        failures.append(f"/F on the resident copy: {read(at('AGAIN.OUT'))!r}")
+    results["options"] = failures
 
     failures = []
     folder = os.path.join(work, "linux")
@@ -303,7 +333,7 @@ def main():
     shutil.copy(escprint_com, os.path.join(drive, "ESCPRINT.COM"))
     shutil.copy(simprn_com, os.path.join(drive, "SIMPRN.COM"))
 
-    batch = ["SIMPRN > INSTALL.TXT"]
+    batch = [f"SIMPRN {INSTALL.get(group, '')} > INSTALL.TXT"]
     for number, case in enumerate(cases.values()):
         tag = f"C{number:02}"
         batch += [f"SIMPRN {case.status} > {tag}.SIM",
@@ -321,8 +351,10 @@ def main():
         results[name] = dos[3]
         linux = None
         if case.linux_args is not False:
-            linux = run_linux(escprint, host, case.linux_args or case.args, case.status,
-                              os.path.join(work, name + ".trace"))
+            args = case.linux_args or case.args
+            linux = run_linux(escprint, host, args, case.status, os.path.join(work, name + ".trace"))
+            if not case.status:
+                linux += (run_file(escprint, host, args, os.path.join(work, name + ".prn")),)
         failures_by_case[name] = check(name, case, dos, linux, results)
     return report(group, failures_by_case, finished)
 

@@ -3,6 +3,8 @@
 ;
 ;   SIMPRN [LIST]     install, or re-arm the resident copy: empty paper, and
 ;                     LIST the statuses to answer, one per call
+;   SIMPRN /F N [LIST]  install leaving N KiB (16..512) of conventional
+;                     memory free, instead of 128
 ;   SIMPRN /W FILE    write the bytes the printer took to FILE
 ;   SIMPRN /T FILE    write the trace of calls to FILE, one line per call:
 ;                     "function character port status"
@@ -18,7 +20,7 @@
 ;
 ; A byte is taken when its status has neither time-out nor a fault bit.
 ; Taken bytes fill conventional memory from the end of the program up to
-; 128 KiB below the top, one byte each; every call that is not a byte taken
+; 128 KiB (or /F N) below the top, one byte each; every call that is not a byte taken
 ; with 0x90 is kept as an event of 9 bytes, from the top of that room down.
 ; The trace is rebuilt from the two. When the room is full, every further
 ; call answers 0x30 (out of paper) and is not kept, and /W and /T say so.
@@ -34,7 +36,7 @@ SIG_CX          equ 'MP'
 SIG_OK          equ 'OK'        ; AX answered; ES is the resident copy
 MAX_ENTRIES     equ 64          ; a 127-byte command tail holds fewer
 EVENT_SIZE      equ 9           ; call number (4), port (2), function, character, status
-RESERVE_PARAS   equ 2000h       ; 128 KiB left free for the programs under test
+FREE_KIB        equ 128         ; left free for the programs under test, unless /F
 STATUS_READY    equ 90h
 STATUS_FULL     equ 30h
 TAKEN_MASK      equ 29h         ; time-out, I/O error, out of paper
@@ -233,7 +235,23 @@ main:
         je      write_bytes
         cmp     al, 't'
         je      write_trace
-        jmp     usage
+        cmp     al, 'f'
+        jne     usage
+        call    skip_blanks
+        mov     ebx, 512
+        call    read_number
+        jc      usage
+        cmp     ax, 16
+        jb      usage
+        shl     ax, 6                   ; KiB to paragraphs
+        mov     [free_paras], ax
+        mov     byte [free_asked], 1
+        mov     cl, [si]
+        test    cl, cl
+        jz      arm
+        call    is_separator
+        jne     usage
+        jmp     arm
 
 usage:
         mov     dx, msg_usage
@@ -253,6 +271,9 @@ arm:
         mov     [dropped], eax
         call    find_resident
         jc      install
+        mov     dx, msg_resident
+        cmp     byte [free_asked], 0
+        jne     fail
         mov     eax, [es:buf_size]
         mov     [events_low], eax
         mov     si, state
@@ -268,7 +289,9 @@ install:
         add     ax, (resident_end - $$ + 100h + 15) / 16
         mov     [buf_seg], ax
         mov     bx, [2]                 ; the paragraph after our memory
-        sub     bx, RESERVE_PARAS
+        sub     bx, [free_paras]
+        jc      no_memory
+        dec     bx                      ; the free block's own header
         jc      no_memory
         sub     bx, ax
         jbe     no_memory
@@ -745,11 +768,12 @@ exit_ok:
         mov     ax, 4C00h
         int     21h
 
-msg_usage       db      'usage: SIMPRN [status list] | SIMPRN /W file | SIMPRN /T file', 13, 10, 0
+msg_usage       db      'usage: SIMPRN [/F KiB] [status list] | SIMPRN /W file | SIMPRN /T file', 13, 10, 0
 msg_list1       db      "SIMPRN: '", 0
 msg_list2       db      "' is not a status list (such as 0x01*3,0x28,144)", 13, 10, 0
 msg_memory      db      'SIMPRN: not enough memory', 13, 10, 0
 msg_absent      db      'SIMPRN: not installed', 13, 10, 0
+msg_resident    db      'SIMPRN: already installed: /F is for installing', 13, 10, 0
 msg_installed   db      'SIMPRN: installed, paper for ', 0
 msg_bytes       db      ' bytes', 13, 10, 0
 msg_full        db      'SIMPRN: out of paper, calls not kept: ', 0
@@ -758,6 +782,8 @@ msg_write       db      "SIMPRN: cannot write '", 0
 msg_quote_end   db      "'", 13, 10, 0
 
 list_text       dw      0
+free_paras      dw      FREE_KIB * 64
+free_asked      db      0
 file_name       dw      0
 handle          dw      0
 out_used        dw      0
