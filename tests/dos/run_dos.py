@@ -70,6 +70,13 @@ def group_examples(source):
         # CR LF line ends: the names end at the CR, the paper is the same.
         "crlf": Case(["EXAMPLES\\CRLF.PRN"], {"examples/crlf.prn": letter_crlf},
                      linux_args=["examples/crlf.prn"], same_printed_as="letter"),
+        # A Ctrl-Z in a comment is no end of file; a line of 300 is read as
+        # 255 and 45; a CR ends an escape sequence; the last line has no line
+        # feed, so the fault report on its ESC begins a line of its own.
+        "edges": Case(["EDGES.PRN"], {"EDGES.PRN": b" a \x1a inside\n" + b"A" * 300 + b"\nx1\rjunk\n"
+                                      b"-EDGE.BIN\nE", "EDGE.BIN": bytes(range(16))},
+                      status="144*322,0x08", level=0, texts=[b"\r\nE\r\nescprint: printer fault\r\n"],
+                      printed=b"\x1b" + b"A" * 255 + b"\x1b" + b"A" * 45 + b"\x1bx1" + bytes(range(16)) + b"E"),
         # DOS paths as a DOS user types them, in lower case, with backslashes.
         "dospath": Case(["sub\\path.prn"], {"sub/path.prn": b"@\r\n-sub\\data.bin\r\n",
                                             "sub/data.bin": data},
