@@ -3,8 +3,8 @@
 ;
 ;   SIMPRN [LIST]     install, or re-arm the resident copy: empty paper, and
 ;                     LIST the statuses to answer, one per call
-;   SIMPRN /F N [LIST]  install leaving N KiB (16..512) of conventional
-;                     memory free, instead of 128
+;   SIMPRN /F N [LIST]  install, leaving N KiB (16..512) of conventional
+;                     memory free instead of 128
 ;   SIMPRN /W FILE    write the bytes the printer took to FILE
 ;   SIMPRN /T FILE    write the trace of calls to FILE, one line per call:
 ;                     "function character port status"
@@ -20,9 +20,9 @@
 ;
 ; A byte is taken when its status has neither time-out nor a fault bit.
 ; Taken bytes fill conventional memory from the end of the program up to
-; 128 KiB (or /F N) below the top, one byte each; every call that is not a byte taken
-; with 0x90 is kept as an event of 9 bytes, from the top of that room down.
-; The trace is rebuilt from the two. When the room is full, every further
+; 128 KiB (or N KiB) below the top, one byte each; every call that is not
+; a byte taken with 0x90 is kept as an event of 9 bytes, from the top of
+; that room down. The trace is rebuilt from the two. When the room is full, every further
 ; call answers 0x30 (out of paper) and is not kept, and /W and /T say so.
 ; The int 17h handler never calls DOS; /W and /T are a second run of the
 ; program that finds the resident copy and writes its memory with int 21h.
