@@ -15,16 +15,6 @@ enum : uint8_t {
     FAILED = 0x20,          /* the error indicator */
 };
 
-struct FILE {
-    uint16_t handle;
-    uint8_t flags;     /* 0: the slot is free */
-    uint8_t last;      /* the byte written before, which decides a line feed's CR */
-    uint16_t position; /* the buffer's next byte to read or write */
-    uint16_t length;   /* bytes of file data in the buffer, when reading */
-    uint16_t size;
-    unsigned char *buffer;
-};
-
 /* A whole number of 512-byte sectors, so that DOS reads straight into it. */
 static const uint16_t FILE_BUFFER_SIZE = 1024;
 
@@ -33,8 +23,10 @@ static unsigned char stderr_buffer[128];
 static unsigned char file_buffers[FOPEN_MAX][FILE_BUFFER_SIZE];
 
 static FILE streams[2 + FOPEN_MAX] = {
-    {DOS_STDOUT, WRITING | TEXT, 0, 0, 0, sizeof stdout_buffer, stdout_buffer},
-    {DOS_STDERR, WRITING | TEXT | FLUSH_EACH_CALL, 0, 0, 0, sizeof stderr_buffer, stderr_buffer},
+    {stdout_buffer, stdout_buffer, stdout_buffer, sizeof stdout_buffer, DOS_STDOUT, WRITING | TEXT,
+     0},
+    {stderr_buffer, stderr_buffer, stderr_buffer, sizeof stderr_buffer, DOS_STDERR,
+     WRITING | TEXT | FLUSH_EACH_CALL, 0},
 };
 
 FILE *stdout = &streams[0];
@@ -51,11 +43,11 @@ static int refuse(FILE *stream)
  * the write fails: the stream's error indicator then says so. */
 static int write_out(FILE *stream)
 {
-    uint16_t count = stream->position;
+    auto count = static_cast<uint16_t>(stream->next - stream->buffer);
 
     if (count == 0)
         return 0;
-    stream->position = 0;
+    stream->next = stream->buffer;
     int taken = dos_write(stream->handle, stream->buffer, count);
     if (taken == count)
         return 0;
@@ -67,9 +59,9 @@ static int write_out(FILE *stream)
 
 static int store(FILE *stream, unsigned char c)
 {
-    if (stream->position == stream->size && write_out(stream) == EOF)
+    if (stream->next == stream->buffer + stream->size && write_out(stream) == EOF)
         return EOF;
-    stream->buffer[stream->position++] = c;
+    *stream->next++ = c;
     return c;
 }
 
@@ -108,8 +100,8 @@ static int fill(FILE *stream)
         stream->flags |= AT_END;
         return EOF;
     }
-    stream->position = 0;
-    stream->length = static_cast<uint16_t>(count);
+    stream->next = stream->buffer;
+    stream->end = stream->buffer + count;
     return 0;
 }
 
@@ -126,8 +118,9 @@ FILE *fopen(const char *name, const char *mode)
         int handle = dos_open(name);
         if (handle < 0)
             return nullptr;
-        *stream = FILE{
-            static_cast<uint16_t>(handle), READING, 0, 0, 0, FILE_BUFFER_SIZE, file_buffers[slot]};
+        unsigned char *buffer = file_buffers[slot];
+        *stream = FILE{buffer,  buffer, buffer, FILE_BUFFER_SIZE, static_cast<uint16_t>(handle),
+                       READING, 0};
         return stream;
     }
     errno = EMFILE;
@@ -143,7 +136,7 @@ int fclose(FILE *stream)
     if (dos_close(stream->handle) < 0)
         result = EOF;
     stream->flags = 0;
-    stream->position = stream->length = 0;
+    stream->next = stream->end = stream->buffer;
     return result;
 }
 
@@ -161,18 +154,13 @@ int fflush(FILE *stream)
 
 int fgetc(FILE *stream)
 {
-    if (stream->position < stream->length)
-        return stream->buffer[stream->position++];
+    if (stream->next < stream->end)
+        return *stream->next++;
     if (!(stream->flags & READING))
         return refuse(stream);
     if ((stream->flags & AT_END) || fill(stream) == EOF)
         return EOF;
-    return stream->buffer[stream->position++];
-}
-
-int getc(FILE *stream)
-{
-    return fgetc(stream);
+    return *stream->next++;
 }
 
 char *fgets(char *text, int size, FILE *stream)
@@ -212,12 +200,12 @@ size_t fread(void *to, size_t size, size_t count, FILE *stream)
     }
     while (done < wanted && !(stream->flags & AT_END)) {
         size_t left = wanted - done;
-        if (stream->position < stream->length) {
-            size_t part = stream->length - stream->position;
+        if (stream->next < stream->end) {
+            auto part = static_cast<size_t>(stream->end - stream->next);
             if (part > left)
                 part = left;
-            memcpy(into + done, stream->buffer + stream->position, part);
-            stream->position = static_cast<uint16_t>(stream->position + part);
+            memcpy(into + done, stream->next, part);
+            stream->next += part;
             done += part;
         } else if (left >= stream->size) {
             /* A large read goes straight to the caller, past the buffer. */
