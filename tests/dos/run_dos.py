@@ -9,8 +9,9 @@ files with ESCPRINT_LPT1=sim: and ESCPRINT_SIM_STATUS set to the same list.
 Both must give the same standard output (DOS ends its lines with CR LF),
 the same trace of printer calls, the same printed bytes (also against
 file: where the list is empty) and the same exit status; a case may expect
-more (a text, exact bytes). The group simprn tests SIMPRN itself. Ends with status 77
-and the reason when the DOS program or DOSBox is not there to test.
+more (a text, exact bytes). The group simprn tests SIMPRN itself. Ends
+with status 77 and the reason when the DOS program or DOSBox is not there
+to test.
 """
 import os
 import random
@@ -195,7 +196,7 @@ def run_file(escprint, folder, args, capture):
     return read(capture) or b""
 
 
-def check(name, case, dos, linux, results):
+def check(case, dos, linux, results):
     """The case's failures, as lines of text."""
     failures = []
     out, level, trace, paper, simprn = dos
@@ -362,7 +363,7 @@ def main():
             linux = run_linux(escprint, host, args, case.status, os.path.join(work, name + ".trace"))
             if not case.status:
                 linux += (run_file(escprint, host, args, os.path.join(work, name + ".prn")),)
-        failures_by_case[name] = check(name, case, dos, linux, results)
+        failures_by_case[name] = check(case, dos, linux, results)
     return report(group, failures_by_case, finished)
 
 
