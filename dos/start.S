@@ -50,6 +50,12 @@ _start:
         jb      no_memory
 enough_memory:
 
+        /* Ctrl-C or Ctrl-Break ends the run with errorlevel 1: DOS's own
+         * handler would end it with 0, as if it had gone well. */
+        movw    $0x2523, %ax
+        movw    $on_break, %dx
+        int     $0x21
+
         movl    $__stack_top, %esp
         xorl    %ebp, %ebp
         cld
@@ -64,6 +70,12 @@ enough_memory:
         calll   main
         pushl   %eax
         calll   exit
+
+/* Called by DOS on its own stack, where a DOS call is allowed. DOS has
+ * shown "^C"; what standard output still held is dropped. */
+on_break:
+        movw    $0x4c01, %ax
+        int     $0x21
 
 old_cpu:
         movw    $old_cpu_text, %dx
