@@ -23,7 +23,8 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "dos"))
 import dosbox  # noqa: E402
 
 ROUNDS = 3
-CYCLES = "fixed 10000"
+CYCLES_PER_MS = 10000
+CYCLES = f"fixed {CYCLES_PER_MS}"
 TICKS_PER_SECOND = 1193182 / 65536
 
 
@@ -93,6 +94,11 @@ def main():
         print(f"  {name:9} {best[name]:6} ticks  {rate:10.0f} bytes/s (emulated)"
               f"   rounds: {' '.join(str(t) for t in rounds[name])}")
     print(f"  ratio escprint/bare: {best['bare'] / best['escprint']:.2f}")
+    # DOSBox's normal core counts one cycle an instruction.
+    cycles_per_tick = CYCLES_PER_MS * 1000 / TICKS_PER_SECOND
+    per_byte = {name: best[name] * cycles_per_tick / size for name in runs}
+    print(f"  cycles a byte: bare loop and SIMPRN {per_byte['bare']:.1f}, "
+          f"escprint {per_byte['escprint'] - per_byte['bare']:.1f} more")
 
 
 if __name__ == "__main__":
