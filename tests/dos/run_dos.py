@@ -139,10 +139,15 @@ LISTS = ["", "144", "0x01*3,0x28,144", "1 2\t3", ",,0xff,,", "0X1f", "0x90*42949
          "256", "0x100", "1*0", "1*4294967296", "x", "0x", "1*", "*3", "1;2", "-1", "1 *2", "0x1g"]
 
 
+# DOS opens these as devices, whatever the extension: PRN.TXT is the printer.
+DEVICES = {"PRN", "AUX", "CON", "NUL", "CLOCK$"} | {f"{port}{n}" for port in ("COM", "LPT") for n in range(1, 10)}
+
+
 def is_short_name(path):
+    """True when each part of path is a DOS 8.3 name that names no device."""
     for part in path.split("/"):
         stem, _, extension = part.partition(".")
-        if not 1 <= len(stem) <= 8 or len(extension) > 3 or "." in extension:
+        if not 1 <= len(stem) <= 8 or len(extension) > 3 or "." in extension or stem.upper() in DEVICES:
             return False
     return True
 
@@ -335,7 +340,7 @@ def main():
     files = {}
     for case in cases.values():
         for path, data in case.files.items():
-            assert is_short_name(path), f"{path} is no DOS 8.3 name"
+            assert is_short_name(path), f"{path} is no DOS 8.3 file name"
             assert files.setdefault(path, data) == data, f"two cases lay out {path} differently"
     lay_out(drive, files)
     lay_out(host, files)
