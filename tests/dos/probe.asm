@@ -6,8 +6,9 @@
 ;   PROBE FILL    sends 'x' to port 0 until the answer is 0x30 (paper full),
 ;                 at most 2^20 times
 ;
-; Ends with errorlevel 1 and a message when a register changed or FILL
-; never saw 0x30.
+; After the calls, "key after call N" tells when a key (SIMPRN /C types
+; Ctrl-C) first waited in the keyboard buffer. Ends with errorlevel 1 and a
+; message when a register changed or FILL never saw 0x30.
 
         cpu     386
         org     100h
@@ -36,6 +37,13 @@
         call    service
         mov     ax, 0200h
         call    service
+        cmp     byte [key_after], 0
+        je      done
+        mov     al, [key_after]
+        add     [msg_key_call], al
+        mov     dx, msg_key
+        mov     ah, 9
+        int     21h
         jmp     done
 
 fill:
@@ -94,6 +102,17 @@ service:
         xor     ebx, [before_ax]
         and     ebx, 0FFFF00FFh
         jnz     changed
+        inc     byte [calls]
+        cmp     byte [key_after], 0
+        jne     .done
+        push    ax
+        mov     ah, 1
+        int     16h
+        pop     ax
+        jz      .done
+        mov     bl, [calls]
+        mov     [key_after], bl
+.done:
         ret
 
 changed:
@@ -109,6 +128,10 @@ done:
 
 msg_changed     db      'PROBE: int 17h changed a register', 13, 10, '$'
 msg_never       db      'PROBE: the paper never ran out', 13, 10, '$'
+msg_key         db      'key after call '
+msg_key_call    db      '0', 13, 10, '$'
+calls           db      0
+key_after       db      0               ; 0: no key seen
 before_ax       dd      0
 before_dx       dd      0
 after_es        dw      0

@@ -131,7 +131,7 @@ GROUPS = {"examples": group_examples, "faults": group_faults, "errors": group_er
 INSTALL = {"examples": "/F 64"}
 
 # Command lines that SIMPRN refuses with its usage, installing nothing.
-BAD_OPTIONS = ["/F 8", "/F 513", "/F", "/F 64x", "/X", "/W"]
+BAD_OPTIONS = ["/F 8", "/F 513", "/F", "/F 64x", "/X", "/W", "/C 0", "/C", "/F 64 /C x"]
 
 # Status lists that SIMPRN must take, or refuse, exactly as escprint's
 # ESCPRINT_SIM_STATUS does on Linux.
@@ -253,7 +253,7 @@ def run_simprn_group(drive, work, escprint, simprn_com):
     batch += ["SIMPRN > INSTALL.TXT", "SIMPRN /F 64 > AGAIN.OUT", *dosbox.errorlevel_lines("AGAIN.LVL")]
     for number, text in enumerate(LISTS):
         batch += [f"SIMPRN {text} > L{number:02}.OUT", *dosbox.errorlevel_lines(f"L{number:02}.LVL")]
-    batch += ["SIMPRN 0x10,0x20 > NUL", "PROBE > PROBE.OUT", *dosbox.errorlevel_lines("PROBE.LVL"),
+    batch += ["SIMPRN /C 3 0x10,0x20 > NUL", "PROBE > PROBE.OUT", *dosbox.errorlevel_lines("PROBE.LVL"),
               "SIMPRN /T PROBE.TRC > PROBE.SIM", "SIMPRN /W PROBE.BIN >> PROBE.SIM",
               "SIMPRN > NUL", "PROBE FILL > FILL.OUT", *dosbox.errorlevel_lines("FILL.LVL"),
               "SIMPRN /W FILL.BIN > FILL.SIM", *dosbox.errorlevel_lines("FILLW.LVL")]
@@ -290,7 +290,8 @@ def run_simprn_group(drive, work, escprint, simprn_com):
     results["lists"] = failures
 
     failures = []
-    if dosbox.read_errorlevel(at("PROBE.LVL")) != 0:
+    # The Ctrl-C typed as the third call is answered.
+    if dosbox.read_errorlevel(at("PROBE.LVL")) != 0 or read(at("PROBE.OUT")) != b"key after call 3\r\n":
         failures.append(f"PROBE: {read(at('PROBE.OUT'))!r}")
     # Function 2 peeks; port 1 is an I/O error; function 7 answers 0.
     want = b"2 0 0 16\n0 65 1 8\n7 0 0 0\n0 66 0 16\n0 67 0 32\n2 0 0 144\n"

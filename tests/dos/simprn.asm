@@ -5,6 +5,9 @@
 ;                     LIST the statuses to answer, one per call
 ;   SIMPRN /F N [LIST]  install, leaving N KiB (16..512) of conventional
 ;                     memory free instead of 128
+;   SIMPRN /C N [LIST]  as SIMPRN [LIST], and type Ctrl-C on the keyboard
+;                     as call N (from 1) is answered, as a user stopping a
+;                     held run would; /F and /C may go together
 ;   SIMPRN /W FILE    write the bytes the printer took to FILE
 ;   SIMPRN /T FILE    write the trace of calls to FILE, one line per call:
 ;                     "function character port status"
@@ -58,6 +61,7 @@ calls           dd      0       ; calls kept
 data_len        dd      0       ; bytes taken
 events_low      dd      0       ; offset of the lowest event in the room
 dropped         dd      0       ; calls not kept: the room was full
+break_at        dd      0       ; the call that types Ctrl-C; 0: none
 entries         times MAX_ENTRIES * 5 db 0      ; status, count (dword)
 state_end:
 
@@ -109,6 +113,16 @@ int17:
 .record:
         mov     [answer], al
         call    record
+        mov     eax, [break_at]
+        test    eax, eax
+        jz      .answer
+        cmp     eax, [calls]
+        jne     .answer
+        mov     dword [break_at], 0
+        mov     ah, 05h                 ; into the keyboard buffer:
+        mov     cx, 2E03h               ; the C key's scan code, ASCII ^C
+        int     16h
+.answer:
         pop     es
         pop     ds
         popad
@@ -230,14 +244,30 @@ main:
         jne     arm
         mov     al, [si + 1]
         or      al, 20h
-        add     si, 2
         cmp     al, 'w'
-        je      write_bytes
+        je      .write_bytes
         cmp     al, 't'
-        je      write_trace
-        cmp     al, 'f'
-        jne     usage
+        je      .write_trace
+.option:
         call    skip_blanks
+        cmp     byte [si], '/'
+        jne     arm
+        mov     al, [si + 1]
+        or      al, 20h
+        add     si, 2
+        call    skip_blanks
+        cmp     al, 'f'
+        je      .free
+        cmp     al, 'c'
+        jne     usage
+        mov     ebx, 0FFFFFFFFh
+        call    read_number
+        jc      usage
+        test    eax, eax
+        jz      usage
+        mov     [break_at], eax
+        jmp     .option_end
+.free:
         mov     ebx, 512
         call    read_number
         jc      usage
@@ -246,12 +276,19 @@ main:
         shl     ax, 6                   ; KiB to paragraphs
         mov     [free_paras], ax
         mov     byte [free_asked], 1
+.option_end:
         mov     cl, [si]
         test    cl, cl
         jz      arm
         call    is_separator
         jne     usage
-        jmp     arm
+        jmp     .option
+.write_bytes:
+        add     si, 2
+        jmp     write_bytes
+.write_trace:
+        add     si, 2
+        jmp     write_trace
 
 usage:
         mov     dx, msg_usage
@@ -768,7 +805,7 @@ exit_ok:
         mov     ax, 4C00h
         int     21h
 
-msg_usage       db      'usage: SIMPRN [/F KiB] [status list] | SIMPRN /W file | SIMPRN /T file', 13, 10, 0
+msg_usage       db      'usage: SIMPRN [/F KiB] [/C call] [status list] | SIMPRN /W file | SIMPRN /T file', 13, 10, 0
 msg_list1       db      "SIMPRN: '", 0
 msg_list2       db      "' is not a status list (such as 0x01*3,0x28,144)", 13, 10, 0
 msg_memory      db      'SIMPRN: not enough memory', 13, 10, 0
