@@ -4,6 +4,30 @@
  */
 #include "service.h"
 
+#include <cstdlib>
+
+/* Ends the run with status 1 when Ctrl-C or Ctrl-Break has been typed:
+ * called while the printer holds the run, which makes no other DOS call
+ * then, and DOS looks for the keys only inside its own calls. */
+static void stop_on_break(void)
+{
+    /* MS-DOS looks when asked for the keyboard's state (AH=0Bh), shows
+     * "^C" and calls int 23h, whose handler ends the run. */
+    uint16_t check = 0x0b00;
+    asm volatile("int $0x21" : "+a"(check) : : "cc", "memory");
+
+    /* DOSBox's DOS does not look there: the BIOS's next key, then, left
+     * where it is unless it is Ctrl-C (03h) or Ctrl-Break (0000h). */
+    uint16_t key = 0x0100;
+    bool no_key;
+    asm volatile("int $0x16" : "+a"(key), "=@ccz"(no_key) : : "cc");
+    if (no_key || (key != 0 && (key & 0xff) != 0x03))
+        return;
+    key = 0x0000;
+    asm volatile("int $0x16" : "+a"(key) : : "cc");
+    exit(1);
+}
+
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 {
     auto ax = static_cast<uint16_t>(function << 8 | character);
@@ -11,14 +35,8 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
     /* The BIOS answers in AH and leaves every other register as it was. */
     asm volatile("int $0x17" : "+a"(ax) : "d"(port) : "cc");
     auto status = static_cast<uint8_t>(ax >> 8);
-
-    /* A printer that keeps timing out holds the run, and DOS looks for
-     * Ctrl-C and Ctrl-Break only inside its own calls: one that asks for
-     * the keyboard's state (AH=0Bh) lets the user stop the wait. */
-    if (status & PRN_TIMEOUT) {
-        uint16_t check = 0x0b00;
-        asm volatile("int $0x21" : "+a"(check) : : "cc", "memory");
-    }
+    if (status & PRN_TIMEOUT)
+        stop_on_break();
     return status;
 }
 
