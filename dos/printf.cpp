@@ -38,19 +38,19 @@ static void emit_repeated(sink &out, char c, int count)
         emit(out, c);
 }
 
-static void emit_text(sink &out, const field &spec, const char *text, int length)
+static void emit_text(sink &out, const field &form, const char *text, int length)
 {
-    int pad = spec.width > length ? spec.width - length : 0;
+    int pad = form.width > length ? form.width - length : 0;
 
-    if (!spec.left)
+    if (!form.left)
         emit_repeated(out, ' ', pad);
     for (int i = 0; i < length; i++)
         emit(out, text[i]);
-    if (spec.left)
+    if (form.left)
         emit_repeated(out, ' ', pad);
 }
 
-static void emit_number(sink &out, const field &spec, uint32_t value, bool negative, unsigned base,
+static void emit_number(sink &out, const field &form, uint32_t value, bool negative, unsigned base,
                         bool upper)
 {
     const char *digit_set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -58,25 +58,25 @@ static void emit_number(sink &out, const field &spec, uint32_t value, bool negat
     int count = 0;
 
     /* A precision of 0 shows the value 0 as no digits at all. */
-    while (value != 0 || (count == 0 && spec.precision != 0)) {
+    while (value != 0 || (count == 0 && form.precision != 0)) {
         digits[count++] = digit_set[value % base];
         value /= base;
     }
-    int zeros = spec.precision > count ? spec.precision - count : 0;
+    int zeros = form.precision > count ? form.precision - count : 0;
     int length = count + zeros + (negative ? 1 : 0);
-    int pad = spec.width > length ? spec.width - length : 0;
-    if (spec.zero && !spec.left && spec.precision < 0) {
+    int pad = form.width > length ? form.width - length : 0;
+    if (form.zero && !form.left && form.precision < 0) {
         zeros += pad;
         pad = 0;
     }
-    if (!spec.left)
+    if (!form.left)
         emit_repeated(out, ' ', pad);
     if (negative)
         emit(out, '-');
     emit_repeated(out, '0', zeros);
     while (count > 0)
         emit(out, digits[--count]);
-    if (spec.left)
+    if (form.left)
         emit_repeated(out, ' ', pad);
 }
 
@@ -97,34 +97,34 @@ static void format_text(sink &out, const char *format, va_list args)
             continue;
         }
         format++;
-        field spec = {false, false, 0, -1};
+        field form = {false, false, 0, -1};
         for (;; format++) {
             if (*format == '-')
-                spec.left = true;
+                form.left = true;
             else if (*format == '0')
-                spec.zero = true;
+                form.zero = true;
             else
                 break;
         }
         if (*format == '*') {
             format++;
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = -spec.width;
+            form.width = va_arg(args, int);
+            if (form.width < 0) {
+                form.left = true;
+                form.width = -form.width;
             }
         } else {
-            spec.width = read_count(format);
+            form.width = read_count(format);
         }
         if (*format == '.') {
             format++;
             if (*format == '*') {
                 format++;
-                spec.precision = va_arg(args, int);
-                if (spec.precision < 0)
-                    spec.precision = -1;
+                form.precision = va_arg(args, int);
+                if (form.precision < 0)
+                    form.precision = -1;
             } else {
-                spec.precision = read_count(format);
+                form.precision = read_count(format);
             }
         }
         /* int, long and size_t are all 32 bits wide: only h and hh narrow. */
@@ -142,25 +142,25 @@ static void format_text(sink &out, const char *format, va_list args)
             else if (narrow > 1)
                 value = static_cast<signed char>(value);
             uint32_t magnitude = static_cast<uint32_t>(value);
-            emit_number(out, spec, value < 0 ? 0U - magnitude : magnitude, value < 0, 10, false);
+            emit_number(out, form, value < 0 ? 0U - magnitude : magnitude, value < 0, 10, false);
         } else if (c == 'u' || c == 'x' || c == 'X') {
             unsigned value = va_arg(args, unsigned);
             if (narrow == 1)
                 value = static_cast<unsigned short>(value);
             else if (narrow > 1)
                 value = static_cast<unsigned char>(value);
-            emit_number(out, spec, value, false, c == 'u' ? 10 : 16, c == 'X');
+            emit_number(out, form, value, false, c == 'u' ? 10 : 16, c == 'X');
         } else if (c == 'c') {
             char one = static_cast<char>(va_arg(args, int));
-            emit_text(out, spec, &one, 1);
+            emit_text(out, form, &one, 1);
         } else if (c == 's') {
             const char *text = va_arg(args, const char *);
             if (text == nullptr)
                 text = "(null)";
             int length = 0;
-            while ((spec.precision < 0 || length < spec.precision) && text[length] != '\0')
+            while ((form.precision < 0 || length < form.precision) && text[length] != '\0')
                 length++;
-            emit_text(out, spec, text, length);
+            emit_text(out, form, text, length);
         } else if (c == '\0') {
             break;
         } else {
