@@ -8,8 +8,10 @@
 
 /* Ends the run with status 1 when Ctrl-C or Ctrl-Break has been typed:
  * called while the printer holds the run, which makes no other DOS call
- * then, and DOS looks for the keys only inside its own calls. */
-static void stop_on_break(void)
+ * then, and DOS looks for the keys only inside its own calls. Cold and out
+ * of line, so that the byte loop a printer that keeps up runs through is
+ * laid out without it. */
+__attribute__((cold, noinline)) static void stop_on_break(void)
 {
     /* MS-DOS looks when asked for the keyboard's state (AH=0Bh), shows
      * "^C" and calls int 23h, whose handler ends the run. */
