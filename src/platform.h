@@ -7,7 +7,7 @@
  * What the script run needs from the operating system beyond the standard
  * library. platform_host.cpp is the POSIX host's; on MS-DOS, where a run
  * has its standard handles and the printer port is no file, the twins in
- * platform_dos.cpp do nothing.
+ * dos/platform_dos.cpp do nothing.
  */
 
 /* Occupies each of descriptors 0, 1 and 2 that is closed, so that no file

@@ -1,0 +1,20 @@
+#ifndef ESCPRINT_DOS_STREAM_H
+#define ESCPRINT_DOS_STREAM_H
+
+#include <cstdio>
+
+/*
+ * What the formatted output needs of the streams beyond <cstdio>: writing
+ * byte by byte within one call, and the end of that call.
+ */
+
+/* Writes one byte into the stream's buffer (a CR before a text stream's
+ * line feed, see <cstdio>), handing the buffer to DOS when it is full.
+ * Gives c as 0..255, or EOF when a write failed. */
+int stream_put(FILE *stream, int c);
+
+/* Ends a call that wrote to stream: standard error goes out now. Gives
+ * result, or EOF when that write failed. */
+int stream_end_call(FILE *stream, int result);
+
+#endif
