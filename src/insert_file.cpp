@@ -14,11 +14,12 @@
 #include "status_line.h"
 
 /* How much of an inserted file is read and offered to the printer at once.
- * The build sets it: small where a program has 64 KiB in all (a DOS .COM),
- * large where each call to the system costs, 1 for a program that offers
- * every byte alone. */
+ * The build sets it: 4 KiB where a program has 64 KiB in all (a DOS .COM),
+ * larger than a stream's own buffer, so that a read goes straight into the
+ * block and no byte is copied twice; 64 KiB where each call to the system
+ * costs; 1 for a program that offers every byte alone. */
 #ifndef INSERT_BLOCK_BYTES
-#define INSERT_BLOCK_BYTES 512
+#define INSERT_BLOCK_BYTES 4096
 #endif
 
 /* Static, not on the stack or the heap: the program allocates nothing, and

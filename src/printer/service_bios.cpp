@@ -47,14 +47,22 @@ const char *printer_service_waiting(void)
     return nullptr;
 }
 
-/* The BIOS prints one character per call. */
+/* The BIOS prints one character per call, and so does this: one call per
+ * byte, each answered on its own, the first one not taken ending the run.
+ * The loop is here, next to the interrupt, so that nothing of the program
+ * stands between two calls: the rest of the byte loop costs as much as the
+ * BIOS's own work on a fast port. */
 size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, uint8_t *status)
 {
-    (void)bytes;
-    (void)count;
-    (void)port;
-    (void)status;
-    return PRN_NO_RUNS;
+    size_t taken = 0;
+
+    while (taken < count) {
+        *status = printer_service(PRN_PRINT, bytes[taken], port);
+        if (*status & (PRN_TIMEOUT | PRN_FAULT_MASK))
+            break;
+        taken++;
+    }
+    return taken;
 }
 
 /* A parallel port acknowledges each byte before the BIOS answers. */
