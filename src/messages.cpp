@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,52 @@ void msg_bad_setting(const char *variable, const char *value, const char *reason
 void msg_port_trouble(const char *port, const char *reason)
 {
     say("escprint: %s: %s\n", port, reason);
+}
+
+/* Holds any folder path short enough to be used, with the words around it. */
+static char escp_reason[PATH_MAX + 128];
+
+const char *msg_escp_no_folder(void)
+{
+    return "no folder after 'escp:'";
+}
+
+const char *msg_escp_folder_too_long(int limit)
+{
+    snprintf(escp_reason, sizeof escp_reason, "the folder's path is longer than %d bytes", limit);
+    return escp_reason;
+}
+
+const char *msg_escp_cannot_create(const char *folder, int reason)
+{
+    snprintf(escp_reason, sizeof escp_reason, "cannot create '%s': %s", folder, strerror(reason));
+    return escp_reason;
+}
+
+const char *msg_escp_not_a_folder(const char *folder)
+{
+    snprintf(escp_reason, sizeof escp_reason, "'%s' is not a folder", folder);
+    return escp_reason;
+}
+
+const char *msg_escp_cannot_clear(const char *page, int reason)
+{
+    snprintf(escp_reason, sizeof escp_reason, "cannot remove the earlier '%s': %s", page,
+             strerror(reason));
+    return escp_reason;
+}
+
+const char *msg_escp_cannot_write(const char *page, int reason)
+{
+    snprintf(escp_reason, sizeof escp_reason, "cannot write '%s': %s", page, strerror(reason));
+    return escp_reason;
+}
+
+const char *msg_escp_too_many_pages(int limit)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "the job runs past %d pages; the pages after page %d were not written", limit, limit);
+    return escp_reason;
 }
 
 void describe_status(int status, char *text, int size)

@@ -44,6 +44,17 @@ void msg_bad_setting(const char *variable, const char *value, const char *reason
 /* Bytes sent to the printer port may not have reached the printer. */
 void msg_port_trouble(const char *port, const char *reason);
 
+/* The virtual ESC/P printer's reasons, which its binding hands back for
+ * msg_bad_setting and msg_port_trouble. Each text lasts until the next call
+ * of any of them; a page is named as within the folder. */
+const char *msg_escp_no_folder(void);
+const char *msg_escp_folder_too_long(int limit);
+const char *msg_escp_cannot_create(const char *folder, int reason);
+const char *msg_escp_not_a_folder(const char *folder);
+const char *msg_escp_cannot_clear(const char *page, int reason);
+const char *msg_escp_cannot_write(const char *page, int reason);
+const char *msg_escp_too_many_pages(int limit);
+
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */
 void describe_status(int status, char *text, int size);

@@ -7,16 +7,21 @@ const int ROW_BYTES = PAGE_WIDTH / 8;
 static unsigned char raster[PAGE_MAX_HEIGHT][ROW_BYTES];
 static int height = 11 * 216;
 static bool inked;
+static int used_rows = PAGE_MAX_HEIGHT; /* rows that may hold ink */
 
 void page_set_height(int new_height)
 {
     height = new_height < 1 ? 1 : new_height > PAGE_MAX_HEIGHT ? PAGE_MAX_HEIGHT : new_height;
+    if (height > used_rows)
+        used_rows = height;
 }
 
 void page_clear(int new_height)
 {
     page_set_height(new_height);
-    memset(raster, 0, sizeof raster);
+    /* Only the rows a page can have used: a stream of short pages stays cheap. */
+    memset(raster, 0, sizeof raster[0] * static_cast<size_t>(used_rows));
+    used_rows = height;
     inked = false;
 }
 

@@ -1,47 +1,99 @@
 /*
- * escp:DIR: a virtual Epson FX-class dot-matrix printer. What it would print
- * is drawn page by page into DIR/page-001.png, page-002.png, ...: a page when
- * a form feed or the page length ends it, the last one at the end of the run.
+ * escp:DIR: a virtual Epson dot-matrix printer. What it would print is drawn
+ * page by page into DIR/page-0001.png, page-0002.png, ...: a page when a form
+ * feed or the page length ends it, the last one at the end of the run.
  */
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "../escp/interpreter.h"
 #include "../escp/png_page.h"
+#include "../messages.h"
 #include "binding.h"
 
-static const char *directory;
+/* More pages than any real job prints: a stream that runs away (form feeds
+ * without end) stops filling the disk here. The names hold it in 4 digits,
+ * so that they sort. */
+const int PAGE_LIMIT = 9999;
+
+static int folder = -1; /* the open folder: pages are named within it */
 static int pages;
-static char failure[600]; /* the first page that could not be written */
+static bool over_limit;
+static const char *failure; /* why the first page could not be kept */
 
 static bool keep_page(void)
 {
-    char path[512];
-    snprintf(path, sizeof path, "%s/page-%03d.png", directory, ++pages);
-    int err = write_page_png(path);
-    if (err != 0 && failure[0] == '\0')
-        snprintf(failure, sizeof failure, "cannot write '%s': %s", path, strerror(err));
+    char name[32];
+
+    if (pages == PAGE_LIMIT) {
+        if (over_limit)
+            return true;
+        over_limit = true;
+        if (failure == nullptr)
+            failure = msg_escp_too_many_pages(PAGE_LIMIT);
+        return false; /* once, so that the report says where */
+    }
+    snprintf(name, sizeof name, "page-%04d.png", ++pages);
+    int err = write_page_png(folder, name);
+    if (err != 0 && failure == nullptr)
+        failure = msg_escp_cannot_write(name, err);
     return err == 0;
+}
+
+/* page-NNN.png (as earlier versions named them) or page-NNNN.png. */
+static bool is_page_name(const char *name)
+{
+    size_t digits = strspn(name + 5, "0123456789");
+    return strncmp(name, "page-", 5) == 0 && (digits == 3 || digits == 4) &&
+           strcmp(name + 5 + digits, ".png") == 0;
+}
+
+/* Pages left by an earlier run would read as part of this one: they go,
+ * and nothing else in the folder is touched. */
+static const char *remove_old_pages(void)
+{
+    int copy = dup(folder);
+    DIR *listing = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (listing == nullptr) {
+        if (copy >= 0)
+            close(copy);
+        return msg_escp_cannot_clear(".", errno);
+    }
+    const char *reason = nullptr;
+    while (const dirent *entry = readdir(listing)) {
+        if (is_page_name(entry->d_name) && unlinkat(folder, entry->d_name, 0) != 0) {
+            reason = msg_escp_cannot_clear(entry->d_name, errno);
+            break;
+        }
+    }
+    closedir(listing);
+    return reason;
 }
 
 static const char *escp_setup(const char *argument)
 {
-    static char reason[600];
     struct stat st;
 
     if (*argument == '\0')
-        return "no folder after 'escp:'";
-    if (mkdir(argument, 0777) != 0 && errno != EEXIST) {
-        snprintf(reason, sizeof reason, "cannot create '%s': %s", argument, strerror(errno));
+        return msg_escp_no_folder();
+    if (strlen(argument) >= PATH_MAX)
+        return msg_escp_folder_too_long(PATH_MAX - 1);
+    if (mkdir(argument, 0777) != 0 && errno != EEXIST)
+        return msg_escp_cannot_create(argument, errno);
+    if (stat(argument, &st) != 0 || !S_ISDIR(st.st_mode))
+        return msg_escp_not_a_folder(argument);
+    folder = open(argument, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return msg_escp_cannot_create(argument, errno);
+    const char *reason = remove_old_pages();
+    if (reason != nullptr)
         return reason;
-    }
-    if (stat(argument, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        snprintf(reason, sizeof reason, "'%s' is not a folder", argument);
-        return reason;
-    }
-    directory = argument;
     escp_page_done = keep_page;
     return nullptr;
 }
@@ -62,7 +114,7 @@ static uint8_t escp_print(uint8_t character)
 static const char *escp_finish(void)
 {
     escp_end();
-    return failure[0] != '\0' ? failure : nullptr;
+    return failure;
 }
 
 const printer_binding escp_binding = {"escp",     "escp:DIR",  escp_setup, escp_init,
