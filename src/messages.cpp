@@ -197,6 +197,20 @@ const char *msg_escp_too_many_pages(int limit)
     return escp_reason;
 }
 
+const char *msg_escp_bad_printer(const char *value)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "ESCPRINT_ESCP_PRINTER='%.64s' is no printer class; use fx, lq or escp2", value);
+    return escp_reason;
+}
+
+const char *msg_escp_bad_paper(const char *value)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "ESCPRINT_ESCP_PAPER='%.64s' is no paper size; use letter, a4 or legal", value);
+    return escp_reason;
+}
+
 void describe_status(int status, char *text, int size)
 {
     /* Faults first: they are why the status is being shown. */

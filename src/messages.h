@@ -54,6 +54,8 @@ const char *msg_escp_not_a_folder(const char *folder);
 const char *msg_escp_cannot_clear(const char *page, int reason);
 const char *msg_escp_cannot_write(const char *page, int reason);
 const char *msg_escp_too_many_pages(int limit);
+const char *msg_escp_bad_printer(const char *value);
+const char *msg_escp_bad_paper(const char *value);
 
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */

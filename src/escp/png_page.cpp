@@ -1,6 +1,7 @@
 #include "png_page.h"
 
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <fcntl.h>
@@ -8,6 +9,24 @@
 #include <unistd.h>
 
 #include "page.h"
+
+/* Each ink takes away the light it absorbs: cyan red, magenta green,
+ * yellow blue, black all of it. */
+static png_bytep blend_row(int y)
+{
+    static png_byte rgb[PAGE_MAX_WIDTH * 3];
+    const unsigned char *black = page_row(y, 0), *cyan = page_row(y, 1);
+    const unsigned char *magenta = page_row(y, 2), *yellow = page_row(y, 3);
+    png_bytep pixel = rgb;
+    for (int x = 0; x < page_width(); x++, pixel += 3) {
+        int bit = 0x80 >> (x % 8), at = x / 8;
+        bool k = black[at] & bit;
+        pixel[0] = k || (cyan[at] & bit) ? 0 : 255;
+        pixel[1] = k || (magenta[at] & bit) ? 0 : 255;
+        pixel[2] = k || (yellow[at] & bit) ? 0 : 255;
+    }
+    return rgb;
+}
 
 /* Returns 0 or the errno of what failed; closes file either way. */
 static int write_png(FILE *file)
@@ -22,15 +41,18 @@ static int write_png(FILE *file)
     }
     errno = 0;
     png_init_io(png, file);
-    png_set_IHDR(png, info, PAGE_WIDTH, page_height(), 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+    bool colour = page_coloured();
+    png_set_IHDR(png, info, page_width(), page_height(), colour ? 8 : 1,
+                 colour ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    /* 240 and 216 dots per inch, in dots per metre. */
-    png_set_pHYs(png, info, 9449, 8504, PNG_RESOLUTION_METER);
+    /* Dots per inch, in dots per metre. */
+    png_set_pHYs(png, info, static_cast<png_uint_32>(lround(page_dpi_across() / 0.0254)),
+                 static_cast<png_uint_32>(lround(page_dpi_down() / 0.0254)), PNG_RESOLUTION_METER);
     png_write_info(png, info);
-    /* The raster's set bit is ink; in grey, 0 is black. */
-    png_set_invert_mono(png);
+    if (!colour) /* the raster's set bit is ink; in grey, 0 is black */
+        png_set_invert_mono(png);
     for (int y = 0; y < page_height(); y++)
-        png_write_row(png, const_cast<png_bytep>(page_row(y)));
+        png_write_row(png, colour ? blend_row(y) : const_cast<png_bytep>(page_row(y)));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     /* libpng writes through stdio, which may hold the last bytes' error. */

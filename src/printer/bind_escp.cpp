@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -76,6 +77,36 @@ static const char *remove_old_pages(void)
     return reason;
 }
 
+/* ESCPRINT_ESCP_PRINTER and ESCPRINT_ESCP_PAPER, each unset or empty for
+ * its default. */
+static const char *choose_printer(void)
+{
+    static const char *const classes[] = {"fx", "lq", "escp2"};
+    static const char *const papers[] = {"letter", "a4", "legal"};
+    int chosen_class = 0, chosen_paper = 0;
+    const char *value = getenv("ESCPRINT_ESCP_PRINTER");
+    if (value != nullptr && *value != '\0') {
+        chosen_class = -1;
+        for (int i = 0; i < 3; i++)
+            if (strcmp(value, classes[i]) == 0)
+                chosen_class = i;
+        if (chosen_class < 0)
+            return msg_escp_bad_printer(value);
+    }
+    value = getenv("ESCPRINT_ESCP_PAPER");
+    if (value != nullptr && *value != '\0') {
+        chosen_paper = -1;
+        for (int i = 0; i < 3; i++)
+            if (strcmp(value, papers[i]) == 0)
+                chosen_paper = i;
+        if (chosen_paper < 0)
+            return msg_escp_bad_paper(value);
+    }
+    escp_choose(static_cast<escp_printer_class>(chosen_class),
+                static_cast<escp_paper>(chosen_paper));
+    return nullptr;
+}
+
 static const char *escp_setup(const char *argument)
 {
     struct stat st;
@@ -84,6 +115,9 @@ static const char *escp_setup(const char *argument)
         return msg_escp_no_folder();
     if (strlen(argument) >= PATH_MAX)
         return msg_escp_folder_too_long(PATH_MAX - 1);
+    const char *reason = choose_printer();
+    if (reason != nullptr)
+        return reason;
     if (mkdir(argument, 0777) != 0 && errno != EEXIST)
         return msg_escp_cannot_create(argument, errno);
     if (stat(argument, &st) != 0 || !S_ISDIR(st.st_mode))
@@ -91,7 +125,7 @@ static const char *escp_setup(const char *argument)
     folder = open(argument, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return msg_escp_cannot_create(argument, errno);
-    const char *reason = remove_old_pages();
+    reason = remove_old_pages();
     if (reason != nullptr)
         return reason;
     escp_page_done = keep_page;

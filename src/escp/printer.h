@@ -1,0 +1,109 @@
+#ifndef ESCPRINT_ESCP_PRINTER_H
+#define ESCPRINT_ESCP_PRINTER_H
+
+#include <cstdint>
+
+/*
+ * Inside the virtual printer: its state, which the command table's handlers
+ * share, and the functions by which the handlers of one concern (text, bit
+ * images, raster, paper) reach the others. Not for use outside src/escp/.
+ */
+
+/* Positions and lengths, across and down, are kept in 1/43200 inch: every
+ * unit a printer of any class uses (1/60 to 1/3600, 1/216, 1/1440, every
+ * pitch) is a whole number of them. */
+const int INCH = 43200;
+
+/* The printer classes, as bits, for the table's column of who renders what. */
+enum : unsigned {
+    CLASS_FX = 1,    /* Epson FX, 9 pins */
+    CLASS_LQ = 2,    /* Epson LQ, 24 pins */
+    CLASS_ESCP2 = 4, /* ESC/P2: the LQ commands, raster graphics, colour */
+    CLASS_24 = CLASS_LQ | CLASS_ESCP2,
+    CLASS_ALL = CLASS_FX | CLASS_24,
+};
+
+struct printer_state {
+    unsigned printer_class; /* one CLASS_ bit */
+
+    /* The paper, and the page on it: units from its top left corner. */
+    int paper_width, paper_length;
+    int left_edge;     /* column 0, where the printer's print head starts */
+    int page_length;   /* the form, or what ESC C / ESC ( C made of it */
+    int top_margin;    /* the top of form: where a page's first line goes */
+    int bottom_margin; /* the last position a line may start at; 0: the page's end */
+    int skip_length;   /* skip over the perforation; 0 off */
+    int left_margin, right_margin;
+    int x, y; /* the print position */
+    int line_spacing;
+    int unit_page, unit_down, unit_across; /* set by ESC ( U */
+
+    /* Text. */
+    bool elite, condensed, fifteen, emphasized, double_strike, italic, underline;
+    bool letter_quality, double_width, double_width_line;
+    int script_position; /* 0 or one of the STYLE_ bits of text.cpp */
+    int extra_space;     /* ESC SP: after each character */
+    int tab_stops[32];   /* from the left margin, rising */
+    int tab_count;
+
+    unsigned inks; /* page_ink bits of the colour selected */
+    bool graphics_mode;
+    int dot_width, dot_height; /* a pin's dot, in pixels of the page */
+};
+
+/* The one printer: escp_reset sets it up, the handlers change it. */
+extern printer_state printer;
+
+/* Carries out a command (its byte after ESC, or after ESC ( ) with its
+ * parameter bytes, as many as the table gave it (of a counted block, the
+ * first PARAMETER_MAX). Returns false when a page it ended could not be
+ * kept. */
+using command_handler = bool (*)(uint8_t command, const uint8_t *parameter, int count);
+const int PARAMETER_MAX = 32;
+
+/* Hands the next count bytes of the stream to take, one at a time, before
+ * commands are read again; take returns false to end them earlier. A count
+ * below 0 runs until take says so. */
+void take_data(long count, bool (*take)(uint8_t byte));
+
+/* False while the command being carried out is one the printer class only
+ * consumes: a handler of a command with data takes the data, and draws
+ * nothing. */
+bool rendering(void);
+
+/* paper.cpp */
+void paper_defaults(void);
+void new_page(void);
+/* An ESC/P2 job asks for dots of 1/720 inch: the page becomes that fine
+ * while nothing is on it yet. */
+void ask_fine_raster(void);
+int pixel_across(int units);
+int pixel_down(int units);
+bool feed(int units); /* returns false when a page it ended could not be kept */
+bool line_feed(void);
+bool form_feed(void);
+void carriage_return(void);
+void set_unit(int *unit, int units);
+bool paper_command(uint8_t command, const uint8_t *parameter, int count);
+bool paper_extended(uint8_t command, const uint8_t *parameter, int count);
+
+/* text.cpp */
+void text_defaults(void);
+int pitch(void);
+bool print_character(uint8_t code);
+void print_line(void);
+void cancel_line(void);
+void backspace(void);
+void tab(void);
+void set_tabs(const uint8_t *stops, int count);
+void strike(int x, int y, unsigned inks); /* one pin's dot at its top left */
+bool text_command(uint8_t command, const uint8_t *parameter, int count);
+bool print_characters(uint8_t command, const uint8_t *parameter, int count);
+
+/* bit_image.cpp */
+bool bit_image(uint8_t command, const uint8_t *parameter, int count);
+
+/* raster.cpp */
+bool raster_command(uint8_t command, const uint8_t *parameter, int count);
+
+#endif
