@@ -40,7 +40,8 @@ static bool take_column_byte(uint8_t byte)
             if (column[pin / 8] & (0x80 >> (pin % 8)))
                 strike(printer.x, printer.y + pin * pin_pitch, printer.inks);
     }
-    printer.x += INCH / image.dpi;
+    if (drawn)
+        printer.x += INCH / image.dpi;
     return true;
 }
 

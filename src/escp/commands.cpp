@@ -325,28 +325,26 @@ static bool channel_tabs(uint8_t, const uint8_t *, int)
  * 0. Nothing in it prints. */
 static void remote_byte(uint8_t byte)
 {
-    if (remote_read == 0 && byte == 0x1b) {
-        remote_read = -3; /* ESC 0 0 0 */
-        return;
-    }
-    if (remote_read < 0) {
+    if (remote_read < 0) { /* the three NULs after ESC */
         if (++remote_read == 0)
             state = TEXT;
         return;
     }
-    if (remote_left > 0) {
-        if (--remote_left == 0)
+    if (remote_read == 0 && byte == 0x1b) {
+        remote_read = -3;
+        return;
+    }
+    if (remote_read < 4) { /* two letters, nL, nH */
+        if (remote_read == 2)
+            remote_left = byte;
+        else if (remote_read == 3)
+            remote_left += 256L * byte;
+        if (++remote_read == 4 && remote_left == 0)
             remote_read = 0;
         return;
     }
-    remote_read++;
-    if (remote_read == 3)
-        remote_left = byte;
-    else if (remote_read == 4) {
-        remote_left += 256L * byte;
-        if (remote_left == 0)
-            remote_read = 0;
-    }
+    if (--remote_left == 0)
+        remote_read = 0;
 }
 
 static bool text_byte(uint8_t byte)
@@ -463,8 +461,8 @@ bool escp_byte(uint8_t byte)
 void escp_reset(void)
 {
     state = TEXT;
+    paper_defaults(); /* first: it sets the class, which the text's defaults depend on */
     text_defaults();
-    paper_defaults();
     new_page();
     memset(escape_seen, 0, sizeof escape_seen);
     memset(control_seen, 0, sizeof control_seen);

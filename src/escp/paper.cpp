@@ -122,15 +122,21 @@ static bool end_page(void)
     return kept;
 }
 
+/* The page length ended the page just now, and nothing has happened since. */
+static bool ended_by_feed;
+
 bool feed(int units)
 {
     print_line();
     printer.y += units;
+    ended_by_feed = false;
     if (printer.y < printer.top_margin)
         printer.y = printer.top_margin;
-    if (printer.y >= last_position())
-        return end_page();
-    return true;
+    if (printer.y < last_position())
+        return true;
+    bool kept = end_page();
+    ended_by_feed = true;
+    return kept;
 }
 
 bool line_feed(void)
@@ -140,10 +146,17 @@ bool line_feed(void)
     return feed(printer.line_spacing);
 }
 
+/* Drivers feed to the page's very end and then send a form feed: the
+ * paper is at the next top of form already, and that is where it stays. */
 bool form_feed(void)
 {
     printer.x = printer.left_margin;
     printer.double_width_line = false;
+    print_line();
+    if (ended_by_feed && !page_inked() && printer.y == printer.top_margin) {
+        ended_by_feed = false;
+        return true;
+    }
     return end_page();
 }
 

@@ -105,7 +105,8 @@ static bool raster_band(const uint8_t *p)
         ask_fine_raster();
     print_line();
     take_data(band.compressed ? -1 : band.row_bytes * band.rows, take_raster_byte);
-    printer.x += static_cast<int>(dots) * band.cell_across;
+    if (band.drawn)
+        printer.x += static_cast<int>(dots) * band.cell_across;
     return true;
 }
 

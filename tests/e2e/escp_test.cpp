@@ -149,6 +149,50 @@ TEST_F(Escp, PageNotWrittenWholeIsRemoved)
     EXPECT_EQ(files_in(path("out")), std::set<std::string>{});
 }
 
+/* The PNG's colour type: 0 grey, 2 RGB. */
+int png_colour_type(const std::string &png)
+{
+    return png.size() > 25 ? static_cast<unsigned char>(png[25]) : -1;
+}
+
+TEST_F(Escp, PrinterAndPaperSettings)
+{
+    const std::string fixtures = ESCP_FIXTURES_DIR;
+    struct {
+        const char *job, *printer, *paper;
+        unsigned width, height;
+        int colour_type;
+    } cases[] = {
+        {"lq-lq850.prn", "lq", "", 3060, 3960, 0},
+        {"escp2-stcolor.prn", "escp2", "letter", 3060, 3960, 2},
+        {"escp2-gutenprint.prn", "escp2", "", 6120, 7920, 0},
+        {"fx-epson.prn", "", "a4", 1984, 2525, 0},
+        {"fx-epson.prn", "fx", "legal", 2040, 3024, 0},
+    };
+    for (const auto &c : cases) {
+        write("script", "-" + fixtures + "/" + c.job + "\n");
+        run_result result = run({"script"}, {{"ESCPRINT_LPT1", "escp:out"},
+                                             {"ESCPRINT_ESCP_PRINTER", c.printer},
+                                             {"ESCPRINT_ESCP_PAPER", c.paper}});
+        EXPECT_EQ(result.status, 0) << c.job << result.out;
+        EXPECT_EQ(files_in(path("out")), std::set<std::string>{"page-0001.png"}) << c.job;
+        std::string png = read("out/page-0001.png");
+        EXPECT_EQ(png_size(png), std::make_pair(c.width, c.height)) << c.job;
+        EXPECT_EQ(png_colour_type(png), c.colour_type) << c.job;
+    }
+
+    write("script", "@\n");
+    run_result result =
+        run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PRINTER", "lq24"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:out': ESCPRINT_ESCP_PRINTER='lq24' is "
+                          "no printer class; use fx, lq or escp2\n");
+    result = run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PAPER", "A5"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:out': ESCPRINT_ESCP_PAPER='A5' is no "
+                          "paper size; use letter, a4 or legal\n");
+}
+
 /* Tesseract, which nobody here wrote, reads the rendered letter back. */
 TEST_F(Escp, LetterReadsBackInOrder)
 {
