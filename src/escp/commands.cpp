@@ -472,8 +472,6 @@ void escp_reset(void)
 bool escp_end(void)
 {
     print_line();
-    if (state != TEXT && state != REMOTE)
-        state = TEXT;
     if (!page_inked())
         return true;
     bool kept = escp_page_done == nullptr || escp_page_done();

@@ -344,25 +344,26 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
             }
         }
         break;
-    case 'V': {
+    case 'V': { /* from the top margin */
         long to = count == 2 ? word(p) : count == 4 ? long_word(p) : -1;
         if (to < 0)
             break;
         to = printer.top_margin + to * printer.unit_down;
-        /* Not above where the paper already is: a printer feeds one way. */
-        if (to >= printer.y || to >= printer.top_margin) {
-            print_line();
-            if (to >= last_position())
-                return feed(static_cast<int>(to - printer.y));
-            printer.y = static_cast<int>(to);
-        }
+        print_line();
+        if (to >= last_position())
+            return feed(last_position() - printer.y);
+        printer.y = static_cast<int>(to);
         break;
     }
     case 'v': {
         long by = count == 2   ? static_cast<int16_t>(word(p))
                   : count == 4 ? static_cast<int32_t>(long_word(p))
                                : 0;
-        return feed(static_cast<int>(by * printer.unit_down));
+        by *= printer.unit_down;
+        /* Further than a page either way is as far as the page goes. */
+        if (by > printer.page_length || by < -printer.page_length)
+            by = by > 0 ? printer.page_length : -printer.page_length;
+        return feed(static_cast<int>(by));
     }
     case '$': /* ESC ( $ m1..m4: from the left margin, in the unit across */
         if (count == 4) {
