@@ -105,7 +105,7 @@ static const command escape_commands[] = {
     {'f', FIXED, 2, 0, consume, "horizontal or vertical skip"},
     {'g', FIXED, 0, CLASS_24, text_command, "15 characters an inch"},
     {'i', FIXED, 1, 0, consume, "immediate print"},
-    {'j', FIXED, 1, CLASS_ALL, paper_command, "reverse feed n/216"},
+    {'j', FIXED, 1, CLASS_ALL, paper_command, "reverse feed n/216, n/180"},
     {'k', FIXED, 1, 0, consume, "typeface"},
     {'l', FIXED, 1, CLASS_ALL, paper_command, "left margin"},
     {'m', FIXED, 1, 0, consume, "graphics characters"},

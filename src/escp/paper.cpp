@@ -200,11 +200,6 @@ static int feed_unit(void)
     return printer.printer_class == CLASS_FX ? INCH / 216 : INCH / 180;
 }
 
-static int column_width(void)
-{
-    return pitch();
-}
-
 bool paper_command(uint8_t command, const uint8_t *p, int)
 {
     const uint8_t n = p[0];
@@ -232,7 +227,7 @@ bool paper_command(uint8_t command, const uint8_t *p, int)
         return feed(n * feed_unit());
     case 'j':
         print_line();
-        printer.y -= n * (INCH / 216);
+        printer.y -= n * feed_unit();
         if (printer.y < printer.top_margin)
             printer.y = printer.top_margin;
         break;
@@ -250,12 +245,12 @@ bool paper_command(uint8_t command, const uint8_t *p, int)
         printer.skip_length = 0;
         break;
     case 'l':
-        if (printer.left_edge + n * column_width() < printer.right_margin)
-            printer.left_margin = printer.left_edge + n * column_width();
+        if (printer.left_edge + n * pitch() < printer.right_margin)
+            printer.left_margin = printer.left_edge + n * pitch();
         break;
     case 'Q': {
         /* Within the paper's width, however many columns that makes. */
-        int margin = printer.left_edge + n * column_width();
+        int margin = printer.left_edge + n * pitch();
         if (margin > printer.left_margin && margin <= printer.paper_width)
             printer.right_margin = margin;
         break;
@@ -282,7 +277,7 @@ bool paper_command(uint8_t command, const uint8_t *p, int)
     return true;
 }
 
-void set_unit(int *unit, int units)
+static void set_unit(int *unit, int units)
 {
     if (units > 0)
         *unit = units;
@@ -292,8 +287,8 @@ void set_unit(int *unit, int units)
 bool paper_extended(uint8_t command, const uint8_t *p, int count)
 {
     switch (command) {
-    case 'U':
-        if (count == 1 && p[0] > 0) {
+    case 'U': /* m/3600 inch for every unit, m one of those the printer knows */
+        if (count == 1 && (p[0] == 5 || (p[0] % 10 == 0 && p[0] >= 10 && p[0] <= 60))) {
             printer.unit_page = printer.unit_down = printer.unit_across = p[0] * (INCH / 3600);
         } else if (count == 5 && word(p + 3) > 0) {
             int base = word(p + 3); /* P V H are base/(their value) */

@@ -71,39 +71,57 @@ void take_data(long count, bool (*take)(uint8_t byte));
  * nothing. */
 bool rendering(void);
 
-/* paper.cpp */
+/* paper.cpp. Every function that moves the paper returns false when a page
+ * it ended could not be kept (escp_page_done said so). */
+
+/* The class's paper, margins, spacing and units as at power on or ESC @;
+ * the print position down and the page are left as they are. */
 void paper_defaults(void);
+/* A blank page of the paper's size; the print position at its top of form. */
 void new_page(void);
 /* An ESC/P2 job asks for dots of 1/720 inch: the page becomes that fine
  * while nothing is on it yet. */
 void ask_fine_raster(void);
+/* Units to the page's pixels, rounding towards the top left. */
 int pixel_across(int units);
 int pixel_down(int units);
-bool feed(int units); /* returns false when a page it ended could not be kept */
+/* Prints the line buffer and moves the paper up (down for units below 0,
+ * never above the top of form); at the last position the page ends. */
+bool feed(int units);
 bool line_feed(void);
 bool form_feed(void);
 void carriage_return(void);
-void set_unit(int *unit, int units);
+/* The handlers of the paper's ESC c and ESC ( c commands. */
 bool paper_command(uint8_t command, const uint8_t *parameter, int count);
 bool paper_extended(uint8_t command, const uint8_t *parameter, int count);
 
 /* text.cpp */
+
+/* The print modes and tab stops as at power on or ESC @; empties the line
+ * buffer. */
 void text_defaults(void);
+/* A character's width in the pitch selected, in units. */
 int pitch(void);
+/* Puts the character into the line buffer at the print position, wrapping
+ * the line first where it would pass the right margin. */
 bool print_character(uint8_t code);
+/* Draws what the line buffer holds and empties it. */
 void print_line(void);
+/* CAN: the line buffer emptied, the print position at the left margin. */
 void cancel_line(void);
 void backspace(void);
 void tab(void);
-void set_tabs(const uint8_t *stops, int count);
-void strike(int x, int y, unsigned inks); /* one pin's dot at its top left */
+/* One pin's dot, its top left at (x, y) in units, in the inks given. */
+void strike(int x, int y, unsigned inks);
+/* The handlers of the text's commands; print_characters is ESC ( ^. */
 bool text_command(uint8_t command, const uint8_t *parameter, int count);
 bool print_characters(uint8_t command, const uint8_t *parameter, int count);
 
-/* bit_image.cpp */
+/* bit_image.cpp: ESC K, L, Y, Z, * and ^, which take their columns. */
 bool bit_image(uint8_t command, const uint8_t *parameter, int count);
 
-/* raster.cpp */
+/* raster.cpp: ESC ., which takes its band, and the colour and graphics
+ * mode settings. */
 bool raster_command(uint8_t command, const uint8_t *parameter, int count);
 
 #endif

@@ -44,8 +44,6 @@ static void draw_byte(uint8_t byte)
         if (!(byte & (0x80 >> bit)))
             continue;
         int x = band.left + static_cast<int>(first + bit) * band.cell_across;
-        if (x >= printer.right_margin && x >= printer.paper_width)
-            continue;
         int left = pixel_across(x);
         int width = pixel_across(x + band.cell_across) - left;
         page_fill(left, top, width > 0 ? width : 1, height > 0 ? height : 1, printer.inks);

@@ -183,7 +183,7 @@ void tab(void)
 
 /* Stops in columns of the pitch in force, rising; one not beyond the one
  * before ends them. */
-void set_tabs(const uint8_t *stops, int count)
+static void set_tabs(const uint8_t *stops, int count)
 {
     printer.tab_count = 0;
     for (int i = 0; i < count; i++) {
