@@ -141,6 +141,23 @@ static const command extended_commands[] = {
     {'\\', COUNTED, 0, CLASS_ESCP2, paper_extended, "relative horizontal position"},
 };
 
+/* FS c: the commands of the Kanji printers and NEC's 24-pin ones. */
+static const command fs_commands[] = {
+    {'!', FIXED, 1, 0, consume, "Kanji print modes"},
+    {'&', FIXED, 0, 0, consume, "Kanji mode"},
+    {'-', FIXED, 1, 0, consume, "Kanji underline"},
+    {'.', FIXED, 0, 0, consume, "Kanji mode off"},
+    {'2', FIXED, 74, 0, consume, "define a Kanji character"},
+    {'3', FIXED, 1, CLASS_24, nec_line_spacing, "line spacing n/360 (NEC)"},
+    {'C', FIXED, 1, 0, consume, "Kanji code system"},
+    {'S', FIXED, 2, 0, consume, "Kanji spacing"},
+    {'T', FIXED, 2, 0, consume, "Kanji spacing"},
+    {'W', FIXED, 1, 0, consume, "Kanji quadruple size"},
+    {'k', FIXED, 1, 0, consume, "Kanji typeface"},
+    {'r', FIXED, 1, 0, consume, "Kanji direction"},
+    {'x', FIXED, 1, 0, consume, "Kanji quality"},
+};
+
 /* Control codes: the byte's value as the command. */
 static const command control_codes[] = {
     {0x08, FIXED, 0, CLASS_ALL, control_table, "BS"},
@@ -162,6 +179,7 @@ printer_state printer;
 static enum {
     TEXT,
     ESCAPE,
+    FS_PREFIX,     /* FS: its command byte */
     EXTENDED,      /* ESC ( : its command byte */
     COUNT_LOW,     /* nL */
     COUNT_HIGH,    /* nH */
@@ -353,6 +371,11 @@ static bool text_byte(uint8_t byte)
         state = ESCAPE;
         return true;
     }
+    if (byte == 0x1c) {
+        control_seen[byte] = true;
+        state = FS_PREFIX;
+        return true;
+    }
     if (byte >= 0x20 && byte != 0x7f)
         return print_character(byte);
     control_seen[byte] = true;
@@ -383,6 +406,15 @@ bool escp_byte(uint8_t byte)
         const command *found =
             find(escape_commands, sizeof escape_commands / sizeof escape_commands[0], byte);
         if (found == nullptr) { /* unknown: it takes its command byte only */
+            unknown_commands++;
+            state = TEXT;
+            return true;
+        }
+        return begin(found);
+    }
+    case FS_PREFIX: {
+        const command *found = find(fs_commands, sizeof fs_commands / sizeof fs_commands[0], byte);
+        if (found == nullptr) {
             unknown_commands++;
             state = TEXT;
             return true;

@@ -9,7 +9,8 @@
 /* What escp_choose chose; FX on letter until then. */
 static escp_printer_class chosen_class = ESCP_FX;
 static escp_paper chosen_paper = ESCP_LETTER;
-static bool fine_raster; /* an ESC/P2 job asked for 720 dots an inch */
+static bool fine_raster;   /* an ESC/P2 job asked for 720 dots an inch */
+static bool ended_by_feed; /* the page length ended the last page, and nothing is printed since */
 
 struct class_geometry {
     unsigned bit;
@@ -44,6 +45,7 @@ void escp_choose(escp_printer_class printer_class, escp_paper paper)
 void paper_defaults(void)
 {
     fine_raster = false;
+    ended_by_feed = false;
     static const int sizes[][2] = {
         {INCH * 17 / 2, INCH * 11},                 /* letter */
         {INCH * 210 * 10 / 254, INCH * 2970 / 254}, /* A4, 210 by 297 mm */
@@ -122,14 +124,10 @@ static bool end_page(void)
     return kept;
 }
 
-/* The page length ended the page just now, and nothing has happened since. */
-static bool ended_by_feed;
-
 bool feed(int units)
 {
     print_line();
     printer.y += units;
-    ended_by_feed = false;
     if (printer.y < printer.top_margin)
         printer.y = printer.top_margin;
     if (printer.y < last_position())
@@ -146,15 +144,18 @@ bool line_feed(void)
     return feed(printer.line_spacing);
 }
 
-/* Drivers feed to the page's very end and then send a form feed: the
- * paper is at the next top of form already, and that is where it stays. */
+/* Drivers feed to the page's end, or a little past it, and then send a
+ * form feed for the page the feeds have ended already: on a page that
+ * nothing has been printed on since, it goes back to the top of form. */
 bool form_feed(void)
 {
     printer.x = printer.left_margin;
     printer.double_width_line = false;
     print_line();
-    if (ended_by_feed && !page_inked() && printer.y == printer.top_margin) {
-        ended_by_feed = false;
+    bool blank_after_feed = ended_by_feed && !page_inked();
+    ended_by_feed = false;
+    if (blank_after_feed) {
+        printer.y = printer.top_margin;
         return true;
     }
     return end_page();
@@ -274,6 +275,12 @@ bool paper_command(uint8_t command, const uint8_t *p, int)
     default:
         break;
     }
+    return true;
+}
+
+bool nec_line_spacing(uint8_t, const uint8_t *p, int)
+{
+    printer.line_spacing = p[0] * (INCH / 360);
     return true;
 }
 

@@ -94,6 +94,7 @@ void carriage_return(void);
 /* The handlers of the paper's ESC c and ESC ( c commands. */
 bool paper_command(uint8_t command, const uint8_t *parameter, int count);
 bool paper_extended(uint8_t command, const uint8_t *parameter, int count);
+bool nec_line_spacing(uint8_t command, const uint8_t *parameter, int count); /* FS 3 n */
 
 /* text.cpp */
 

@@ -187,10 +187,11 @@ TEST(EscpLq, LqUnits)
         {bytes({0x1b, 'A', 30}), 180},
         {bytes({0x1b, 'J', 90}) + "\r", 180},
         {bytes({0x1b, '(', 'U', 1, 0, 20, 0x1b, '(', 'v', 2, 0, 45, 0}), 90},
+        {bytes({0x1c, '3', 90}), 90}, /* NEC's FS 3 n */
     };
     for (const auto &c : cases) {
         std::string job = "\xdb\r" + c.spacing;
-        if (c.spacing[1] != 'J' && c.spacing[1] != '(')
+        if (c.spacing.find_first_of("J(") == std::string::npos)
             job += "\n";
         print(job + "\xdb");
         ASSERT_EQ(pages.size(), 1u);
@@ -317,6 +318,7 @@ TEST(EscpTable, CommandsThatPrintNothingTakeExactlyTheirBytes)
         {ESCP_LQ, bytes({0x1b, '&', 0, 'A', 'A', 0, 2, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff})},
         {ESCP_LQ, bytes({0x1b, 'X', 0, 10, 0, 0x1b, 'c', 1, 0, 0x1b, 'k', 1, 0x1b, 'p', 0})},
         {ESCP_LQ, bytes({0x1b, 0x19, 4, 0x1b, 'a', 0, 0x1b, 't', 1, 0x1b, 'q', 0, 0x1b, 'w', 0})},
+        {ESCP_LQ, bytes({0x1c, '&', 0x1c, '!', 4, 0x1c, 'S', 1, 2, 0x1c, '.'})},
         {ESCP_LQ, bytes({0x1b, '(', 't', 3, 0, 1, 2, 0, 0x1b, '(', '-', 3, 0, 1, 1, 0})},
         {ESCP_ESCP2, bytes({0x1b, '(', 'i', 1, 0, 1, 0x1b, '(', 'e', 2, 0, 0, 16})},
         {ESCP_ESCP2, bytes({0x1b, '(', 'K', 2, 0, 0, 1, 0x1b, '(', 'G', 1, 0, 1})},
