@@ -12,7 +12,7 @@
 
 enum shape : uint8_t {
     FIXED,   /* count bytes */
-    LIST,    /* bytes up to a NUL, at most count of them before it */
+    LIST,    /* rising bytes up to a NUL, at most count of them */
     COUNTED, /* ESC ( : nL nH, then that many bytes */
     DATA,    /* count bytes, then the handler takes what follows (take_data) */
 };
@@ -455,18 +455,14 @@ bool escp_byte(uint8_t byte)
             parameters_read = PARAMETER_MAX;
         return carry_out();
     case LIST_ITEMS:
-        if (byte != 0 && parameters_read < parameters_wanted) {
+        /* Rising values: a NUL, a value not above the one before, or one
+         * more than the list holds ends it, and is taken with it. */
+        if (byte != 0 && parameters_read < parameters_wanted &&
+            (parameters_read == 0 || byte > parameter[parameters_read - 1])) {
             parameter[parameters_read++] = byte;
             return true;
         }
-        /* The NUL ends the list; a list too long ends at its last item, and
-         * the byte after it is the printer's next. */
-        {
-            bool kept = carry_out();
-            if (byte != 0)
-                return kept && escp_byte(byte);
-            return kept;
-        }
+        return carry_out();
     case TAKING:
         if (!data_taker(byte) || (data_left > 0 && --data_left == 0))
             if (state == TAKING)

@@ -181,17 +181,12 @@ void tab(void)
     }
 }
 
-/* Stops in columns of the pitch in force, rising; one not beyond the one
- * before ends them. */
+/* Stops in columns of the pitch in force, rising (the table's list). */
 static void set_tabs(const uint8_t *stops, int count)
 {
     printer.tab_count = 0;
-    for (int i = 0; i < count; i++) {
-        int stop = stops[i] * pitch();
-        if (printer.tab_count > 0 && stop <= printer.tab_stops[printer.tab_count - 1])
-            break;
-        printer.tab_stops[printer.tab_count++] = stop;
-    }
+    for (int i = 0; i < count; i++)
+        printer.tab_stops[printer.tab_count++] = stops[i] * pitch();
 }
 
 static bool take_character(uint8_t byte)

@@ -312,6 +312,7 @@ TEST(EscpTable, CommandsThatPrintNothingTakeExactlyTheirBytes)
                   "9\x1b<"},
         {ESCP_FX, bytes({0x1b, ':', 0, 0, 0, 0x1b, '?', 'K', 1, 0x1b, 'R', 3, 0x1b, 'I', 1})},
         {ESCP_FX, bytes({0x1b, 'B', 5, 10, 20, 0})},
+        {ESCP_FX, bytes({0x1b, 'B', 5, 10, 10})}, /* a value not above the last ends it */
         {ESCP_FX, bytes({0x1b, 'b', 1, 5, 10, 0})},
         {ESCP_FX, bytes({0x1b, '&', 0, 'A', 'B', 0x8b}) + std::string(11, '\xff') + "\x0b" +
                       std::string(11, '\x55')},
