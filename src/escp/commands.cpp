@@ -104,7 +104,8 @@ static const command escape_commands[] = {
     {'e', FIXED, 2, 0, consume, "fixed tab increment"},
     {'f', FIXED, 2, 0, consume, "horizontal or vertical skip"},
     {'g', FIXED, 0, CLASS_24, text_command, "15 characters an inch"},
-    {'i', FIXED, 1, 0, consume, "immediate print"},
+    {'i', DATA, 1, CLASS_ESCP2, raster_command,
+     "raster r c b nL nH mL mH (ESC/P2); immediate print n"},
     {'j', FIXED, 1, CLASS_ALL, paper_command, "reverse feed n/216, n/180"},
     {'k', FIXED, 1, 0, consume, "typeface"},
     {'l', FIXED, 1, CLASS_ALL, paper_command, "left margin"},
@@ -195,6 +196,7 @@ static uint8_t parameter[PARAMETER_MAX];
 static long parameters_read, parameters_wanted;
 static long data_left;
 static bool (*data_taker)(uint8_t);
+static bool data_restarted; /* take_data was called by a taker */
 static bool rendered;
 static int remote_read;
 static long remote_left;
@@ -216,6 +218,7 @@ void take_data(long count, bool (*take)(uint8_t))
 {
     data_left = count;
     data_taker = take;
+    data_restarted = true;
     state = count != 0 ? TAKING : TEXT;
 }
 
@@ -463,11 +466,15 @@ bool escp_byte(uint8_t byte)
             return true;
         }
         return carry_out();
-    case TAKING:
-        if (!data_taker(byte) || (data_left > 0 && --data_left == 0))
-            if (state == TAKING)
-                state = TEXT;
+    case TAKING: {
+        data_restarted = false;
+        bool more = data_taker(byte);
+        if (data_restarted) /* the taker handed what follows to another */
+            return true;
+        if (!more || (data_left > 0 && --data_left == 0))
+            state = TEXT;
         return true;
+    }
     case REMOTE:
         remote_byte(byte);
         return true;

@@ -67,6 +67,7 @@ void paper_defaults(void)
     printer.line_spacing = INCH / 6;
     printer.unit_page = printer.unit_down = INCH / 360;
     printer.unit_across = 0; /* each command's own until ESC ( U */
+    printer.raster_down = printer.raster_across = INCH / 360;
     printer.x = printer.left_margin;
     printer.dot_width = geometry().dot_across;
     printer.dot_height = geometry().dot_down;

@@ -37,6 +37,7 @@ struct printer_state {
     int x, y; /* the print position */
     int line_spacing;
     int unit_page, unit_down, unit_across; /* set by ESC ( U */
+    int raster_down, raster_across;        /* ESC i's rows and dots, set by ESC ( D */
 
     /* Text. */
     bool elite, condensed, fifteen, emphasized, double_strike, italic, underline;

@@ -267,6 +267,23 @@ TEST(EscpRaster, RunLengthAndUncompressedBandsAgree)
     EXPECT_GT(pages.at(0).bottom, 30) << "X printed";
 }
 
+/* ESC i r c b nL nH mL mH, 2 bits a dot: the dots of ESC ( D's size. */
+TEST(EscpRaster, TransferWithDotSizes)
+{
+    const std::string resolution = bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40}); /* 360 */
+    print(resolution + bytes({0x1b, 'i', 2, 0, 2, 2, 0, 2, 0, 0xff, 0xff, 0xc0, 0x03}) + "\r",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    page_summary plain = pages[0];
+    EXPECT_EQ(plain.right - plain.left, 7) << "8 dots of 2 bits";
+    EXPECT_EQ(plain.bottom - plain.top, 1) << "2 rows";
+    EXPECT_TRUE(plain.coloured) << "cyan";
+    print(resolution + bytes({0x1b, 'i', 2, 1, 2, 2, 0, 2, 0, 0xff, 0xff, 0x01, 0xc0, 0x03}) + "\r",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].rows, plain.rows) << "run-length coded, the same";
+}
+
 TEST(EscpRaster, ColoursBlendAsInks)
 {
     struct {
@@ -334,6 +351,7 @@ TEST(EscpTable, CommandsThatPrintNothingTakeExactlyTheirBytes)
         {ESCP_FX, band(1, bytes({0x03, 'X', 'X', 'X', 'X'}))},
         {ESCP_FX, bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'U', 1, 0, 10})},
         {ESCP_LQ, bytes({0x1b, '^', 0, 2, 0, 'X', 'X', 'X', 'X'})},
+        {ESCP_LQ, bytes({0x1b, 'i', 1})}, /* immediate print, on an ESC/P printer */
     };
     for (escp_printer_class printer : {ESCP_FX, ESCP_LQ, ESCP_ESCP2}) {
         print("X", printer);
@@ -349,7 +367,7 @@ TEST(EscpTable, CommandsThatPrintNothingTakeExactlyTheirBytes)
     }
 }
 
-/* Real jobs of one page (tests/fixtures/escp/page.ps, drawn by make.sh
+/* Real jobs of one page (tests/fixtures/escp/page.ps, made by make.sh
  * there): each is one page, its ink as wide and tall as the drawing (2 by
  * 1.22 inches: gs draws it so), in colour where the job has colour. */
 TEST(EscpJobs, RealJobsAreOnePageOfTheDrawingsSize)
@@ -368,6 +386,7 @@ TEST(EscpJobs, RealJobsAreOnePageOfTheDrawingsSize)
         {"escp2-st800.prn", ESCP_ESCP2, false},
         {"escp2-stcolor.prn", ESCP_ESCP2, true},
         {"escp2-gutenprint.prn", ESCP_ESCP2, false},
+        {"escp2-gutenprint-1290.prn", ESCP_ESCP2, true},
     };
     for (const auto &job : jobs) {
         std::string stream = fixture(job.file);
