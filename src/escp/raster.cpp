@@ -144,7 +144,7 @@ static bool take_transfer_header(uint8_t byte)
     band.cell_down = printer.raster_down;
     band.cell_across = printer.raster_across;
     band.inks = colour_inks(p[0] & 0x0f);
-    band.light = (p[0] & 0xf0) != 0;
+    band.light = (p[0] & 0x10) != 0; /* light cyan 0x12, light magenta 0x11 */
     start_band(p[1], p[3] + 256L * p[4], p[5] + 256L * p[6], p[2] == 2 ? 2 : 1);
     return false;
 }
