@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <png.h>
+
 #include "escp/interpreter.h"
 #include "run.h"
 
@@ -191,6 +193,36 @@ TEST_F(Escp, PrinterAndPaperSettings)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:out': ESCPRINT_ESCP_PAPER='A5' is no "
                           "paper size; use letter, a4 or legal\n");
+}
+
+/* How many pixels of the RGB PNG have exactly the colour. */
+long count_colour(const std::string &path, png_byte red, png_byte green, png_byte blue)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return -1;
+    long count = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        count += pixels[i] == red && pixels[i + 1] == green && pixels[i + 2] == blue;
+    return count;
+}
+
+/* The stcolor job's red square, half an inch at 360 dpi, is magenta and
+ * yellow ink: red on paper. */
+TEST_F(Escp, ColourInksBlendOnPaper)
+{
+    write("script", "-" + std::string(ESCP_FIXTURES_DIR) + "/escp2-stcolor.prn\n");
+    run_result result =
+        run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PRINTER", "escp2"}});
+    ASSERT_EQ(result.status, 0) << result.out;
+    long red = count_colour(path("out/page-0001.png"), 255, 0, 0);
+    EXPECT_NEAR(red, 180 * 180, 180 * 180 / 10);
+    EXPECT_GT(count_colour(path("out/page-0001.png"), 0, 0, 0), 10000) << "black text and line";
 }
 
 /* Tesseract, which nobody here wrote, reads the rendered letter back. */
