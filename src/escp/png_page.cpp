@@ -11,21 +11,30 @@
 #include "page.h"
 
 /* Each ink takes away the light it absorbs: cyan red, magenta green,
- * yellow blue, black all of it. */
+ * yellow blue, black all of it. So a pixel is one of 8 colours, an index
+ * of 4 bits: 4 for red light, 2 for green, 1 for blue. */
+static const png_color colours[8] = {
+    {0, 0, 0},   {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+    {255, 0, 0}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
+};
+
 static png_bytep blend_row(int y)
 {
-    static png_byte rgb[PAGE_MAX_WIDTH * 3];
+    static png_byte indices[PAGE_MAX_WIDTH / 2 + 1];
     const unsigned char *black = page_row(y, 0), *cyan = page_row(y, 1);
     const unsigned char *magenta = page_row(y, 2), *yellow = page_row(y, 3);
-    png_bytep pixel = rgb;
-    for (int x = 0; x < page_width(); x++, pixel += 3) {
+    for (int x = 0; x < page_width(); x++) {
         int bit = 0x80 >> (x % 8), at = x / 8;
-        bool k = black[at] & bit;
-        pixel[0] = k || (cyan[at] & bit) ? 0 : 255;
-        pixel[1] = k || (magenta[at] & bit) ? 0 : 255;
-        pixel[2] = k || (yellow[at] & bit) ? 0 : 255;
+        int index = 0;
+        if (!(black[at] & bit))
+            index =
+                (cyan[at] & bit ? 0 : 4) | (magenta[at] & bit ? 0 : 2) | (yellow[at] & bit ? 0 : 1);
+        if (x % 2 == 0)
+            indices[x / 2] = static_cast<png_byte>(index << 4);
+        else
+            indices[x / 2] |= static_cast<png_byte>(index);
     }
-    return rgb;
+    return indices;
 }
 
 /* Returns 0 or the errno of what failed; closes file either way. */
@@ -42,9 +51,11 @@ static int write_png(FILE *file)
     errno = 0;
     png_init_io(png, file);
     bool colour = page_coloured();
-    png_set_IHDR(png, info, page_width(), page_height(), colour ? 8 : 1,
-                 colour ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, page_width(), page_height(), colour ? 4 : 1,
+                 colour ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colour)
+        png_set_PLTE(png, info, colours, 8);
     /* Dots per inch, in dots per metre. */
     png_set_pHYs(png, info, static_cast<png_uint_32>(lround(page_dpi_across() / 0.0254)),
                  static_cast<png_uint_32>(lround(page_dpi_down() / 0.0254)), PNG_RESOLUTION_METER);

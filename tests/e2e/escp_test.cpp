@@ -151,7 +151,7 @@ TEST_F(Escp, PageNotWrittenWholeIsRemoved)
     EXPECT_EQ(files_in(path("out")), std::set<std::string>{});
 }
 
-/* The PNG's colour type: 0 grey, 2 RGB. */
+/* The PNG's colour type: 0 grey, 3 a palette. */
 int png_colour_type(const std::string &png)
 {
     return png.size() > 25 ? static_cast<unsigned char>(png[25]) : -1;
@@ -166,7 +166,7 @@ TEST_F(Escp, PrinterAndPaperSettings)
         int colour_type;
     } cases[] = {
         {"lq-lq850.prn", "lq", "", 3060, 3960, 0},
-        {"escp2-stcolor.prn", "escp2", "letter", 3060, 3960, 2},
+        {"escp2-stcolor.prn", "escp2", "letter", 3060, 3960, 3},
         {"escp2-gutenprint.prn", "escp2", "", 6120, 7920, 0},
         {"fx-epson.prn", "", "a4", 1984, 2525, 0},
         {"fx-epson.prn", "fx", "legal", 2040, 3024, 0},
@@ -195,7 +195,7 @@ TEST_F(Escp, PrinterAndPaperSettings)
                           "paper size; use letter, a4 or legal\n");
 }
 
-/* How many pixels of the RGB PNG have exactly the colour. */
+/* How many pixels of the PNG have exactly the colour. */
 long count_colour(const std::string &path, png_byte red, png_byte green, png_byte blue)
 {
     png_image image = {};
