@@ -142,7 +142,7 @@ static const command extended_commands[] = {
     {'\\', COUNTED, 0, CLASS_ESCP2, paper_extended, "relative horizontal position"},
 };
 
-/* FS c: the commands of the Kanji printers and NEC's 24-pin ones. */
+/* FS c, on 24-pin printers: the commands of the Kanji printers and NEC's. */
 static const command fs_commands[] = {
     {'!', FIXED, 1, 0, consume, "Kanji print modes"},
     {'&', FIXED, 0, 0, consume, "Kanji mode"},
@@ -374,7 +374,7 @@ static bool text_byte(uint8_t byte)
         state = ESCAPE;
         return true;
     }
-    if (byte == 0x1c) {
+    if (byte == 0x1c && printer.printer_class != CLASS_FX) { /* an FX ignores FS */
         control_seen[byte] = true;
         state = FS_PREFIX;
         return true;
