@@ -112,7 +112,7 @@ static const command escape_commands[] = {
     {'m', FIXED, 1, 0, consume, "graphics characters"},
     {'p', FIXED, 1, 0, consume, "proportional"},
     {'q', FIXED, 1, 0, consume, "character style"},
-    {'r', FIXED, 1, CLASS_ALL, raster_command, "colour"},
+    {'r', FIXED, 1, CLASS_24, raster_command, "colour (a 9-pin FX has one ribbon)"},
     {'s', FIXED, 1, 0, consume, "half speed"},
     {'t', FIXED, 1, 0, consume, "character table"},
     {'w', FIXED, 1, 0, consume, "double height"},
