@@ -50,9 +50,10 @@ static bool keep_page(void)
 /* page-NNN.png (as earlier versions named them) or page-NNNN.png. */
 static bool is_page_name(const char *name)
 {
+    if (strncmp(name, "page-", 5) != 0)
+        return false;
     size_t digits = strspn(name + 5, "0123456789");
-    return strncmp(name, "page-", 5) == 0 && (digits == 3 || digits == 4) &&
-           strcmp(name + 5 + digits, ".png") == 0;
+    return (digits == 3 || digits == 4) && strcmp(name + 5 + digits, ".png") == 0;
 }
 
 /* Pages left by an earlier run would read as part of this one: they go,
