@@ -177,6 +177,12 @@ const char *msg_escp_not_a_folder(const char *folder)
     return escp_reason;
 }
 
+const char *msg_escp_cannot_open(const char *folder, int reason)
+{
+    snprintf(escp_reason, sizeof escp_reason, "cannot open '%s': %s", folder, strerror(reason));
+    return escp_reason;
+}
+
 const char *msg_escp_cannot_clear(const char *page, int reason)
 {
     snprintf(escp_reason, sizeof escp_reason, "cannot remove the earlier '%s': %s", page,

@@ -51,6 +51,7 @@ const char *msg_escp_no_folder(void);
 const char *msg_escp_folder_too_long(int limit);
 const char *msg_escp_cannot_create(const char *folder, int reason);
 const char *msg_escp_not_a_folder(const char *folder);
+const char *msg_escp_cannot_open(const char *folder, int reason);
 const char *msg_escp_cannot_clear(const char *page, int reason);
 const char *msg_escp_cannot_write(const char *page, int reason);
 const char *msg_escp_too_many_pages(int limit);

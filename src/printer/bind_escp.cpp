@@ -78,31 +78,30 @@ static const char *remove_old_pages(void)
     return reason;
 }
 
-/* ESCPRINT_ESCP_PRINTER and ESCPRINT_ESCP_PAPER, each unset or empty for
- * its default. */
+/* The index of the setting's value among the names: 0 where it is unset or
+ * empty, -1 where it is none of them. */
+static int choice(const char *variable, const char *const *names, int count)
+{
+    const char *value = getenv(variable);
+    if (value == nullptr || *value == '\0')
+        return 0;
+    for (int i = 0; i < count; i++)
+        if (strcmp(value, names[i]) == 0)
+            return i;
+    return -1;
+}
+
+/* ESCPRINT_ESCP_PRINTER and ESCPRINT_ESCP_PAPER. */
 static const char *choose_printer(void)
 {
     static const char *const classes[] = {"fx", "lq", "escp2"};
     static const char *const papers[] = {"letter", "a4", "legal"};
-    int chosen_class = 0, chosen_paper = 0;
-    const char *value = getenv("ESCPRINT_ESCP_PRINTER");
-    if (value != nullptr && *value != '\0') {
-        chosen_class = -1;
-        for (int i = 0; i < 3; i++)
-            if (strcmp(value, classes[i]) == 0)
-                chosen_class = i;
-        if (chosen_class < 0)
-            return msg_escp_bad_printer(value);
-    }
-    value = getenv("ESCPRINT_ESCP_PAPER");
-    if (value != nullptr && *value != '\0') {
-        chosen_paper = -1;
-        for (int i = 0; i < 3; i++)
-            if (strcmp(value, papers[i]) == 0)
-                chosen_paper = i;
-        if (chosen_paper < 0)
-            return msg_escp_bad_paper(value);
-    }
+    int chosen_class = choice("ESCPRINT_ESCP_PRINTER", classes, 3);
+    if (chosen_class < 0)
+        return msg_escp_bad_printer(getenv("ESCPRINT_ESCP_PRINTER"));
+    int chosen_paper = choice("ESCPRINT_ESCP_PAPER", papers, 3);
+    if (chosen_paper < 0)
+        return msg_escp_bad_paper(getenv("ESCPRINT_ESCP_PAPER"));
     escp_choose(static_cast<escp_printer_class>(chosen_class),
                 static_cast<escp_paper>(chosen_paper));
     return nullptr;
@@ -125,7 +124,7 @@ static const char *escp_setup(const char *argument)
         return msg_escp_not_a_folder(argument);
     folder = open(argument, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
-        return msg_escp_cannot_create(argument, errno);
+        return msg_escp_cannot_open(argument, errno);
     reason = remove_old_pages();
     if (reason != nullptr)
         return reason;
