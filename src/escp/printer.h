@@ -44,6 +44,8 @@ struct printer_state {
     bool letter_quality, double_width, double_width_line;
     int script_position; /* 0 or one of the STYLE_ bits of text.cpp */
     int extra_space;     /* ESC SP: after each character */
+    int set_pitch;       /* ESC X's pitch; 0 the modes' */
+    int motion_index;    /* ESC c: how far every character moves; 0 off */
     int tab_stops[32];   /* from the left margin, rising */
     int tab_count;
 

@@ -2,6 +2,8 @@
  * Text and fonts: the print modes, the line buffer and the glyphs, struck
  * as the pins' dots or, in letter quality, filled.
  */
+#include <cstring>
+
 #include "font.h"
 #include "page.h"
 #include "printer.h"
@@ -49,6 +51,7 @@ void text_defaults(void)
     printer.letter_quality = printer.printer_class != CLASS_FX;
     printer.script_position = 0;
     printer.extra_space = 0;
+    printer.set_pitch = printer.motion_index = 0;
     printer.inks = INK_BLACK;
     printer.graphics_mode = false;
     default_tabs();
@@ -57,6 +60,8 @@ void text_defaults(void)
 
 int pitch(void)
 {
+    if (printer.set_pitch > 0)
+        return printer.set_pitch;
     if (printer.condensed)
         return printer.elite ? INCH / 20 : INCH * 7 / 120; /* 20 and 17.14 characters an inch */
     if (printer.fifteen)
@@ -64,10 +69,17 @@ int pitch(void)
     return printer.elite ? INCH / 12 : INCH / 10;
 }
 
+/* The glyph's cell, and how far the print head moves for a character. */
+static int cell_width(void)
+{
+    return printer.double_width || printer.double_width_line ? pitch() * 2 : pitch();
+}
+
 static int character_width(void)
 {
-    int width = printer.double_width || printer.double_width_line ? pitch() * 2 : pitch();
-    return width + printer.extra_space;
+    if (printer.motion_index > 0) /* ESC c: every character moves the head as far */
+        return printer.motion_index;
+    return cell_width() + printer.extra_space;
 }
 
 void strike(int x, int y, unsigned inks)
@@ -157,7 +169,7 @@ bool print_character(uint8_t code)
         kept = line_feed();
     if (line_ops == static_cast<int>(sizeof line / sizeof line[0]))
         print_line();
-    line[line_ops++] = {printer.x, printer.y,    width - printer.extra_space,
+    line[line_ops++] = {printer.x, printer.y,    cell_width(),
                         code,      text_style(), static_cast<uint8_t>(printer.inks)};
     printer.x += width;
     return kept;
@@ -206,7 +218,20 @@ bool text_command(uint8_t command, const uint8_t *p, int count)
 {
     const uint8_t n = p[0];
     const bool on = n & 1; /* 1 and '1' switch on, 0 and '0' off */
+    /* A pitch chosen by mode ends ESC X's and ESC c's; so does ESC X. */
+    if (strchr("PMg!WX\x0e\x0f", command) != nullptr)
+        printer.motion_index = 0;
+    if (strchr("PMg!", command) != nullptr)
+        printer.set_pitch = 0;
     switch (command) {
+    case 'X': /* ESC X m nL nH: m/360 inch a character from 5 on; the point size is not rendered */
+        if (n >= 5)
+            printer.set_pitch = n * (INCH / 360);
+        break;
+    case 'c': /* ESC c nL nH */
+        if (p[0] + 256 * p[1] <= 3 * 360)
+            printer.motion_index = (p[0] + 256 * p[1]) * (INCH / 360);
+        break;
     case 0x0e:
         printer.double_width_line = true;
         break;

@@ -175,6 +175,41 @@ TEST(EscpPaper, RightMarginAsFarAsThePaperGoes)
     EXPECT_GT(pages[0].bottom - pages[0].top, 60) << "ESC Q 83 ignored: the line wraps at 80";
 }
 
+/* ESC X m sets the pitch to m/360 inch, ESC c nL nH how far each
+ * character moves; ESC P ends both. */
+TEST(EscpLq, PitchAndMotionIndex)
+{
+    struct {
+        std::string set;
+        escp_printer_class printer;
+        int pitch; /* pixels at 360 dpi from one character to the next */
+    } cases[] = {
+        {"", ESCP_ESCP2, 36},
+        {bytes({0x1b, 'X', 24, 0, 0}), ESCP_ESCP2, 24},
+        {bytes({0x1b, 'X', 24, 0, 0, 0x1b, 'P'}), ESCP_ESCP2, 36},
+        {bytes({0x1b, 'c', 72, 0}), ESCP_LQ, 72},
+        {bytes({0x1b, 'c', 72, 0, 0x1b, 'M'}), ESCP_LQ, 30},
+    };
+    for (const auto &c : cases) {
+        print(c.set + "\xdb \xdb", c.printer);
+        ASSERT_EQ(pages.size(), 1u);
+        const page_summary &page = pages[0];
+        /* Two full blocks a space apart: where each one's ink begins. */
+        int y = page.bottom - 2, first = -1, second = -1;
+        for (int x = 0; x < page.width; x++) {
+            bool ink = page.rows[y][x / 8] & (0x80 >> (x % 8));
+            bool before = x > 0 && (page.rows[y][(x - 1) / 8] & (0x80 >> ((x - 1) % 8)));
+            if (ink && !before) {
+                if (first < 0)
+                    first = x;
+                else if (second < 0)
+                    second = x;
+            }
+        }
+        EXPECT_NEAR(second - first, 2 * c.pitch, 1) << testing::PrintToString(c.set);
+    }
+}
+
 /* The 24-pin line spacing and feeds: n/180, n/360 and n/60. */
 TEST(EscpLq, LqUnits)
 {
