@@ -72,7 +72,7 @@ static const command escape_commands[] = {
     {'?', FIXED, 2, 0, consume, "reassign bit-image mode"},
     {'@', FIXED, 0, CLASS_ALL, reset_command, "initialise"},
     {'A', FIXED, 1, CLASS_ALL, paper_command, "line spacing n/72, n/60"},
-    {'B', LIST, 16, 0, consume, "vertical tabs"},
+    {'B', LIST, 16, CLASS_ALL, paper_command, "vertical tabs"},
     {'C', FIXED, 1, CLASS_ALL, paper_command, "page length in lines; C 0 n: in inches"},
     {'D', LIST, 32, CLASS_ALL, text_command, "horizontal tabs"},
     {'E', FIXED, 0, CLASS_ALL, text_command, "emphasized"},
@@ -164,7 +164,7 @@ static const command control_codes[] = {
     {0x08, FIXED, 0, CLASS_ALL, control_table, "BS"},
     {0x09, FIXED, 0, CLASS_ALL, control_table, "HT"},
     {0x0a, FIXED, 0, CLASS_ALL, control_table, "LF"},
-    {0x0b, FIXED, 0, CLASS_ALL, control_table, "VT: a line feed while no vertical tabs are set"},
+    {0x0b, FIXED, 0, CLASS_ALL, control_table, "VT"},
     {0x0c, FIXED, 0, CLASS_ALL, control_table, "FF"},
     {0x0d, FIXED, 0, CLASS_ALL, control_table, "CR"},
     {0x0e, FIXED, 0, CLASS_ALL, text_command, "SO: double width for the line"},
@@ -274,8 +274,9 @@ static bool control_table(uint8_t code, const uint8_t *, int)
         carriage_return();
         return true;
     case 0x0a:
-    case 0x0b:
         return line_feed();
+    case 0x0b:
+        return vertical_tab();
     case 0x0c:
         return form_feed();
     case 0x08:
@@ -332,10 +333,14 @@ static bool user_characters(uint8_t, const uint8_t *p, int)
     return true;
 }
 
-/* ESC b n: channel n's vertical tabs, a list up to NUL. */
-static bool channel_tabs(uint8_t, const uint8_t *, int)
+/* ESC b n: channel n's vertical tabs, a list as ESC B's; only channel 0,
+ * which is ESC B's, is rendered. */
+static bool channel_tabs(uint8_t, const uint8_t *p, int)
 {
-    current = find(escape_commands, sizeof escape_commands / sizeof escape_commands[0], 'B');
+    static const command other_channel = {'b', LIST, 16, 0, consume, "vertical tabs"};
+    current = p[0] == 0
+                  ? find(escape_commands, sizeof escape_commands / sizeof escape_commands[0], 'B')
+                  : &other_channel;
     parameters_read = 0;
     parameters_wanted = current->count;
     state = LIST_ITEMS;

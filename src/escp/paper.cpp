@@ -65,6 +65,7 @@ void paper_defaults(void)
     printer.left_margin = printer.left_edge;
     printer.right_margin = printer.left_edge + 8 * INCH;
     printer.line_spacing = INCH / 6;
+    printer.vertical_tab_count = 0;
     printer.unit_page = printer.unit_down = INCH / 360;
     printer.unit_across = 0; /* each command's own until ESC ( U */
     printer.raster_down = printer.raster_across = INCH / 360;
@@ -162,6 +163,21 @@ bool form_feed(void)
     return end_page();
 }
 
+bool vertical_tab(void)
+{
+    if (printer.vertical_tab_count == 0)
+        return line_feed();
+    for (int i = 0; i < printer.vertical_tab_count; i++) {
+        int stop = printer.top_margin + printer.vertical_tabs[i];
+        if (stop > printer.y) {
+            printer.x = printer.left_margin;
+            printer.double_width_line = false;
+            return feed(stop - printer.y);
+        }
+    }
+    return form_feed();
+}
+
 void carriage_return(void)
 {
     print_line();
@@ -202,7 +218,7 @@ static int feed_unit(void)
     return printer.printer_class == CLASS_FX ? INCH / 216 : INCH / 180;
 }
 
-bool paper_command(uint8_t command, const uint8_t *p, int)
+bool paper_command(uint8_t command, const uint8_t *p, int count)
 {
     const uint8_t n = p[0];
     const int pin_pitch = printer.printer_class == CLASS_FX ? INCH / 72 : INCH / 60;
@@ -238,6 +254,11 @@ bool paper_command(uint8_t command, const uint8_t *p, int)
             take_data(1, page_length_in_inches);
         else
             set_page_length(static_cast<long>(n) * printer.line_spacing);
+        break;
+    case 'B': /* ESC B: stops in lines of the spacing in force, rising (the table's list) */
+        printer.vertical_tab_count = 0;
+        for (int i = 0; i < count && i < 16; i++)
+            printer.vertical_tabs[printer.vertical_tab_count++] = p[i] * printer.line_spacing;
         break;
     case 'N':
         if (n > 0 && n * printer.line_spacing < printer.page_length)

@@ -36,6 +36,8 @@ struct printer_state {
     int left_margin, right_margin;
     int x, y; /* the print position */
     int line_spacing;
+    int vertical_tabs[16]; /* ESC B: from the top of form, rising */
+    int vertical_tab_count;
     int unit_page, unit_down, unit_across; /* set by ESC ( U */
     int raster_down, raster_across;        /* ESC i's rows and dots, set by ESC ( D */
 
@@ -93,6 +95,9 @@ int pixel_down(int units);
 bool feed(int units);
 bool line_feed(void);
 bool form_feed(void);
+/* VT: to the next vertical tab below; a line feed while none are set, a
+ * form feed when none is left on the page. */
+bool vertical_tab(void);
 void carriage_return(void);
 /* The handlers of the paper's ESC c and ESC ( c commands. */
 bool paper_command(uint8_t command, const uint8_t *parameter, int count);

@@ -175,6 +175,22 @@ TEST(EscpPaper, RightMarginAsFarAsThePaperGoes)
     EXPECT_GT(pages[0].bottom - pages[0].top, 60) << "ESC Q 83 ignored: the line wraps at 80";
 }
 
+/* ESC B sets vertical tabs in lines; VT goes to the next, and past the
+ * last to the next page. */
+TEST(EscpPaper, VerticalTabs)
+{
+    print(bytes({0x1b, 'B', 10, 20, 0}) + "\xdb\x0b\xdb\x0b\xdb\x0b\xdb", ESCP_FX);
+    ASSERT_EQ(pages.size(), 2u) << "the third VT ends the page";
+    std::vector<int> tops;
+    for (int y = 0; y < pages[0].height; y++)
+        if (pages[0].rows[y].find_first_not_of('\0') != std::string::npos &&
+            (y == 0 || pages[0].rows[y - 1].find_first_not_of('\0') == std::string::npos))
+            tops.push_back(y);
+    EXPECT_EQ(tops, (std::vector<int>{0, 10 * 36, 20 * 36})) << "lines 0, 10 and 20";
+    print("\xdb\x0b\xdb", ESCP_FX);
+    EXPECT_EQ(pages.size(), 1u) << "no tabs: a line feed";
+}
+
 /* ESC X m sets the pitch to m/360 inch, ESC c nL nH how far each
  * character moves; ESC P ends both. */
 TEST(EscpLq, PitchAndMotionIndex)
