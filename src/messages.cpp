@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -228,6 +229,85 @@ void msg_port_open(const char *device, const char *reason)
             "escprint: cannot open '%s': %s; each byte sent to the printer will be reported "
             "as an I/O error\n",
             device, reason);
+}
+
+/* Holds any folder path short enough to be used, with the words around it. */
+static char escp_reason[PATH_MAX + 128];
+
+const char *msg_escp_no_folder(void)
+{
+    return "no folder after 'escp:'";
+}
+
+const char *msg_escp_folder_too_long(int limit)
+{
+    snprintf(escp_reason, sizeof escp_reason, "the folder's path is longer than %d bytes", limit);
+    return escp_reason;
+}
+
+const char *msg_escp_cannot_create(const char *folder, int reason)
+{
+    snprintf(escp_reason, sizeof escp_reason, "cannot create '%s': %s", folder, strerror(reason));
+    return escp_reason;
+}
+
+const char *msg_escp_not_a_folder(const char *folder)
+{
+    snprintf(escp_reason, sizeof escp_reason, "'%s' is not a folder", folder);
+    return escp_reason;
+}
+
+const char *msg_escp_cannot_open(const char *folder, int reason)
+{
+    snprintf(escp_reason, sizeof escp_reason, "cannot open '%s': %s", folder, strerror(reason));
+    return escp_reason;
+}
+
+const char *msg_escp_cannot_clear(const char *page, int reason)
+{
+    snprintf(escp_reason, sizeof escp_reason, "cannot remove the earlier '%s': %s", page,
+             strerror(reason));
+    return escp_reason;
+}
+
+const char *msg_escp_cannot_write(const char *page, int reason)
+{
+    snprintf(escp_reason, sizeof escp_reason, "cannot write '%s': %s", page, strerror(reason));
+    return escp_reason;
+}
+
+const char *msg_escp_pdf_is_a_folder(const char *path)
+{
+    snprintf(escp_reason, sizeof escp_reason, "'%s' is a folder", path);
+    return escp_reason;
+}
+
+const char *msg_escp_job_not_kept(const char *path, int reason)
+{
+    snprintf(escp_reason, sizeof escp_reason, "cannot write '%s': %s; the job is not kept", path,
+             strerror(reason));
+    return escp_reason;
+}
+
+const char *msg_escp_too_many_pages(int limit)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "the job runs past %d pages; the pages after page %d were not written", limit, limit);
+    return escp_reason;
+}
+
+const char *msg_escp_bad_printer(const char *value)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "ESCPRINT_ESCP_PRINTER='%.64s' is no printer class; use fx, lq or escp2", value);
+    return escp_reason;
+}
+
+const char *msg_escp_bad_paper(const char *value)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "ESCPRINT_ESCP_PAPER='%.64s' is no paper size; use letter, a4 or legal", value);
+    return escp_reason;
 }
 
 void describe_status(int status, char *text, int size)

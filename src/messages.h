@@ -75,6 +75,22 @@ void msg_port_not_taken(const char *port, uint32_t count);
  * for reason, in words; every byte will be reported as an I/O error. */
 void msg_port_open(const char *device, const char *reason);
 
+/* The virtual ESC/P printer's reasons, which its binding hands back for
+ * msg_bad_setting and msg_port_trouble. Each text lasts until the next call
+ * of any of them; a page is named as within the folder. */
+const char *msg_escp_no_folder(void);
+const char *msg_escp_folder_too_long(int limit);
+const char *msg_escp_cannot_create(const char *folder, int reason);
+const char *msg_escp_not_a_folder(const char *folder);
+const char *msg_escp_cannot_open(const char *folder, int reason);
+const char *msg_escp_cannot_clear(const char *page, int reason);
+const char *msg_escp_cannot_write(const char *page, int reason);
+const char *msg_escp_pdf_is_a_folder(const char *path);
+const char *msg_escp_job_not_kept(const char *path, int reason);
+const char *msg_escp_too_many_pages(int limit);
+const char *msg_escp_bad_printer(const char *value);
+const char *msg_escp_bad_paper(const char *value);
+
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */
 void describe_status(int status, char *text, int size);

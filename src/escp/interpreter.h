@@ -4,12 +4,24 @@
 #include <cstdint>
 
 /*
- * What an Epson FX-class 9-pin printer does with the bytes it receives, on
- * US letter paper: text in the console font's glyphs struck as round dots,
- * the print modes, spacing and positions, and bit-image graphics, drawn on
- * the page of page.h. Each command takes its parameter bytes as the printer
- * does; an unknown ESC command takes its command byte and nothing more.
+ * What an Epson dot-matrix or ESC/P2 printer does with the bytes it
+ * receives: text in the console font's glyphs, the print modes, spacing and
+ * positions, bit images, raster graphics and colour, drawn on the page of
+ * page.h. Every command of the printer language takes exactly its parameter
+ * bytes, rendered or not; an unknown ESC command takes its command byte and
+ * nothing more.
  */
+
+enum escp_printer_class {
+    ESCP_FX,    /* 9 pins: 240 by 216 dots an inch */
+    ESCP_LQ,    /* 24 pins: 360 by 360 */
+    ESCP_ESCP2, /* ESC/P2: as LQ, with raster graphics and colour; 720 where asked */
+};
+enum escp_paper { ESCP_LETTER, ESCP_A4, ESCP_LEGAL };
+
+/* Chooses the printer and its paper for the next escp_reset; FX and letter
+ * until then. */
+void escp_choose(escp_printer_class printer_class, escp_paper paper);
 
 /* Called when a page is done, by a form feed, by the page length, or at
  * escp_end; the page is in page.h until this returns. Returns false when
@@ -27,7 +39,9 @@ bool escp_byte(uint8_t byte);
 bool escp_end(void);
 
 /* The commands met since escp_reset, for checking what a script uses:
- * escape commands by their command byte, control codes by their value. */
+ * escape commands by their command byte, control codes by their value, and
+ * how many commands the printer consumed without rendering them (unknown,
+ * or not rendered by this class). */
 bool escp_escape_seen(uint8_t command);
 bool escp_control_seen(uint8_t code);
 int escp_unknown_commands(void);

@@ -2,43 +2,50 @@
 #define ESCPRINT_ESCP_PAGE_H
 
 /*
- * One page of paper as a raster of 240 dots per inch across and 216 down,
- * the printer's finest graphics and paper-feed steps: US letter is 2040
- * pixels wide. Only one page exists at a time.
+ * One sheet of paper as a raster of pixels, as fine as the printer's dots:
+ * 240 by 216 per inch for a 9-pin printer (its finest graphics and paper
+ * feed), 360 by 360 for a 24-pin or ESC/P2 printer, 720 where an ESC/P2 job
+ * asks for it. Each pixel holds four inks, a bit each. Only one page exists
+ * at a time.
  */
 
-const int PAGE_WIDTH = 2040;          /* 8.5 inches */
-const int PAGE_MAX_HEIGHT = 22 * 216; /* the longest form, 22 inches */
+enum page_ink : unsigned {
+    INK_BLACK = 1,
+    INK_CYAN = 2,
+    INK_MAGENTA = 4,
+    INK_YELLOW = 8,
+};
+const int PAGE_INKS = 4;              /* the planes, in the order of the bits above */
+const int PAGE_MAX_WIDTH = 9 * 720;   /* 9 inches at the finest raster: wider is cut */
+const int PAGE_MAX_HEIGHT = 22 * 720; /* the longest form, 22 inches */
 
-/* Starts a blank page of the given height in pixels. */
-void page_clear(int height);
+/* Starts a blank page of width by height pixels at the resolution given in
+ * pixels per inch (at most 720); sizes beyond the maximum are cut to it. */
+void page_clear(int width, int height, int dpi_across, int dpi_down);
 
+int page_width(void);
 int page_height(void);
+int page_dpi_across(void);
+int page_dpi_down(void);
 
 /* Changes the length of the page being printed, keeping what is on it. */
 void page_set_height(int height);
 
-/* True when anything has been printed on the page. */
+/* True when anything has been printed on the page; page_coloured when any
+ * ink other than black has. */
 bool page_inked(void);
+bool page_coloured(void);
 
-/* Strikes one pin at the pixel (x, y): a round dot about 1/72 inch across,
- * its top left at (x, y). What falls off the page is lost. */
-void page_dot(int x, int y);
+/* Puts the inks (page_ink bits) on the rectangle of w by h pixels at (x,
+ * y). What falls off the page is lost. */
+void page_fill(int x, int y, int w, int h, unsigned inks);
 
-/* Fills the rectangle of w by h pixels at (x, y), for letter quality. */
-void page_fill(int x, int y, int w, int h);
-
-/* True when the pixel is inked. */
+/* True when the pixel holds any ink. */
 bool page_pixel(int x, int y);
 
-/* The raster's size and resolution, for what writes the page out: its
- * width in pixels, and its dots per inch across and down. */
-int page_width(void);
-int page_dpi_across(void);
-int page_dpi_down(void);
-
-/* The page's rows, 1 bit a pixel, the most significant bit at the left, a
- * set bit is ink; PAGE_WIDTH / 8 bytes a row. */
-const unsigned char *page_row(int y);
+/* The page's rows for one ink (0 black, 1 cyan, 2 magenta, 3 yellow), 1
+ * bit a pixel, the most significant bit at the left, a set bit is ink;
+ * (page_width() + 7) / 8 bytes a row. */
+const unsigned char *page_row(int y, int plane = 0);
 
 #endif

@@ -83,11 +83,11 @@ int pdf_job_open(const char *path)
     return 0;
 }
 
-/* The ink of the page as an A1 mask, which cairo keeps in 32-bit words of
- * the machine's byte order: on a little-endian machine the leftmost pixel
- * is the least significant bit of each byte, where the raster has it in
- * the most significant. */
-static cairo_surface_t *page_mask(void)
+/* One ink of the page (a plane of page_row) as an A1 mask, which cairo
+ * keeps in 32-bit words of the machine's byte order: on a little-endian
+ * machine the leftmost pixel is the least significant bit of each byte,
+ * where the raster has it in the most significant. */
+static cairo_surface_t *page_mask(int plane)
 {
     static const uint32_t one = 1;
     bool little_endian = *reinterpret_cast<const unsigned char *>(&one) == 1;
@@ -100,7 +100,7 @@ static cairo_surface_t *page_mask(void)
     int stride = cairo_image_surface_get_stride(mask);
     int row_bytes = (page_width() + 7) / 8;
     for (int y = 0; y < page_height(); y++) {
-        const unsigned char *row = page_row(y);
+        const unsigned char *row = page_row(y, plane);
         unsigned char *out = data + static_cast<size_t>(y) * stride;
         for (int i = 0; i < row_bytes; i++) {
             unsigned char bits = row[i];
@@ -116,22 +116,44 @@ static cairo_surface_t *page_mask(void)
     return mask;
 }
 
-static void draw_page(void)
+/* What each ink leaves of white light: black none, cyan no red, magenta no
+ * green, yellow no blue; in the order of page_row's planes. */
+static const struct {
+    double red, green, blue;
+} ink_colours[PAGE_INKS] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
+
+static void draw_ink(cairo_t *cr, int plane)
 {
-    cairo_surface_t *mask = page_mask();
-    cairo_t *cr = cairo_create(surface);
-    cairo_scale(cr, 72.0 / page_dpi_across(), 72.0 / page_dpi_down());
-    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_surface_t *mask = page_mask(plane);
+    cairo_set_source_rgb(cr, ink_colours[plane].red, ink_colours[plane].green,
+                         ink_colours[plane].blue);
     cairo_pattern_t *pattern = cairo_pattern_create_for_surface(mask);
     /* Each pixel a sharp square, as the raster has it, not smoothed over. */
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     cairo_mask(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(mask);
+}
+
+static void draw_page(void)
+{
+    cairo_t *cr = cairo_create(surface);
+    cairo_scale(cr, 72.0 / page_dpi_across(), 72.0 / page_dpi_down());
+    if (page_coloured()) {
+        /* The inks blend as on paper, each taking away the light it
+         * absorbs (cyan over magenta is blue): multiplied onto white. */
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+        for (int plane = 1; plane < PAGE_INKS; plane++)
+            draw_ink(cr, plane);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+    draw_ink(cr, 0);
     /* A page whose ink could not be drawn is lost, not printed blank. */
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         note_failure(cairo_status(cr) == CAIRO_STATUS_NO_MEMORY ? ENOMEM : EIO);
-    cairo_pattern_destroy(pattern);
     cairo_destroy(cr);
-    cairo_surface_destroy(mask);
 }
 
 int pdf_job_add_page(void)

@@ -129,7 +129,7 @@ TEST_F(EscpPdf, LetterIsOneLetterPageWithTheInkOfItsPng)
     EXPECT_LT(read("letter.pdf").size(), 20000u) << "the page is a 1-bit image";
     ASSERT_EQ(run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}}).status, 0);
 
-    bitmap png = read_png(path("preview/page-001.png"));
+    bitmap png = read_png(path("preview/page-0001.png"));
     bitmap pdf = read_pbm(output_of("pdftoppm -mono -rx 240 -ry 216 letter.pdf"));
     ASSERT_EQ(png.width, 2040u);
     ASSERT_EQ(pdf.width, png.width);
@@ -216,3 +216,75 @@ TEST_F(EscpPdf, JobThatCannotBeWrittenWholeIsNotKept)
 }
 
 } // namespace
+
+namespace {
+
+/* A page as rows of RGB pixels, 3 bytes each. */
+struct picture {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+picture read_png_rgb(const std::string &file)
+{
+    picture page;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return page;
+    image.format = PNG_FORMAT_RGB;
+    page.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, page.rgb.data(), 0, nullptr))
+        return {};
+    page.width = image.width;
+    page.height = image.height;
+    return page;
+}
+
+/* A binary PPM (P6), as pdftoppm writes it. */
+picture read_ppm(const std::string &content)
+{
+    picture page;
+    std::istringstream in(content);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> page.width >> page.height >> maximum;
+    in.get();
+    size_t at = static_cast<size_t>(in.tellg());
+    size_t size = static_cast<size_t>(page.width) * page.height * 3;
+    if (magic != "P6" || maximum != 255 || !in || content.size() < at + size)
+        return {};
+    page.rgb.assign(content.begin() + static_cast<long>(at),
+                    content.begin() + static_cast<long>(at + size));
+    return page;
+}
+
+} // namespace
+
+/* A colour job's inks blend in the PDF as on its PNG, cyan over magenta
+ * blue: every pixel of the page, rendered by poppler at the raster's
+ * resolution, has the PNG's colour. */
+TEST_F(EscpPdf, ColourPageHasTheColoursOfItsPng)
+{
+    std::string job = std::string(ESCP_FIXTURES_DIR) + "/escp2-stcolor.prn";
+    write("script", "-" + job + "\n");
+    for (const char *port : {"escp:job.pdf", "escp:pages"})
+        ASSERT_EQ(
+            run({"script"}, {{"ESCPRINT_ESCP_PRINTER", "escp2"}, {"ESCPRINT_LPT1", port}}).status,
+            0);
+
+    picture png = read_png_rgb(path("pages/page-0001.png"));
+    picture pdf = read_ppm(output_of("pdftoppm -r 360 job.pdf"));
+    ASSERT_GT(png.width, 0u);
+    ASSERT_EQ(pdf.width, png.width);
+    ASSERT_EQ(pdf.height, png.height);
+    size_t coloured = 0, differ = 0;
+    for (size_t i = 0; i < png.rgb.size(); i += 3) {
+        bool grey = png.rgb[i] == png.rgb[i + 1] && png.rgb[i + 1] == png.rgb[i + 2];
+        coloured += !grey;
+        differ += png.rgb[i] != pdf.rgb[i] || png.rgb[i + 1] != pdf.rgb[i + 1] ||
+                  png.rgb[i + 2] != pdf.rgb[i + 2];
+    }
+    EXPECT_GT(coloured, 10000u);
+    EXPECT_EQ(differ, 0u) << "of " << coloured << " coloured pixels";
+}

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <png.h>
+
 #include "escp/interpreter.h"
 #include "run.h"
 
@@ -53,8 +55,8 @@ TEST_F(Escp, LetterIsOnePageInAFolderOfItsOwn)
     run_result result = run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}});
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(result.out, read("examples/letter.prn")) << "nothing but the echo";
-    EXPECT_EQ(files_in(path("preview")), (std::set<std::string>{"notes.txt", "page-001.png"}));
-    EXPECT_EQ(png_size(read("preview/page-001.png")), std::make_pair(2040u, 2376u));
+    EXPECT_EQ(files_in(path("preview")), (std::set<std::string>{"notes.txt", "page-0001.png"}));
+    EXPECT_EQ(png_size(read("preview/page-0001.png")), std::make_pair(2040u, 2376u));
     EXPECT_EQ(read("preview/notes.txt"), "left alone");
 }
 
@@ -64,7 +66,7 @@ TEST_F(Escp, FolderIsMadeAndEachFormFeedEndsAPage)
     write("pages", "one\r\n\fTwo\r\n\fthree, unfinished");
     EXPECT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}}).status, 0);
     EXPECT_EQ(files_in(path("out")),
-              (std::set<std::string>{"page-001.png", "page-002.png", "page-003.png"}));
+              (std::set<std::string>{"page-0001.png", "page-0002.png", "page-0003.png"}));
 }
 
 TEST_F(Escp, FolderThatCannotBeUsedEndsTheRunFirst)
@@ -80,6 +82,149 @@ TEST_F(Escp, FolderThatCannotBeUsedEndsTheRunFirst)
                           "'no/such/dir': No such file or directory\n");
 }
 
+TEST_F(Escp, LongFolderPathHoldsItsPages)
+{
+    /* Longer than any fixed buffer a path could be cut short by. */
+    std::string folder;
+    for (int i = 0; i < 400; i++)
+        folder += "./";
+    folder += "letter";
+    write("script", "@\n-page\n");
+    write("page", "text");
+    run_result result = run({"script"}, {{"ESCPRINT_LPT1", "escp:" + folder}});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(files_in(path("letter")), std::set<std::string>{"page-0001.png"});
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"letter", "page", "script"}));
+
+    std::string too_long(5000, 'd');
+    result = run({"script"}, {{"ESCPRINT_LPT1", "escp:" + too_long}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("the folder's path is longer than 4095 bytes"), std::string::npos)
+        << result.out;
+}
+
+TEST_F(Escp, PagesFromBeforeAreClearedAndNothingElse)
+{
+    ASSERT_EQ(mkdir(path("out").c_str(), 0755), 0);
+    for (const char *name : {"page-001.png", "page-0007.png", "page-1.png", "page-00001.png",
+                             "page-0002.png.txt", "notes.txt"})
+        write(std::string("out/") + name, "old");
+    write("script", "@\n-page\n");
+    write("page", "text");
+    EXPECT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}}).status, 0);
+    EXPECT_EQ(files_in(path("out")),
+              (std::set<std::string>{"page-0001.png", "page-1.png", "page-00001.png",
+                                     "page-0002.png.txt", "notes.txt"}));
+}
+
+/* A stream of form feeds on one-line pages: the bound stops it, the pages
+ * before it stay, and the run says so and fails. */
+TEST_F(Escp, RunawayFormFeedsStopAtThePageBound)
+{
+    write("script", "-feeds\n");
+    write("feeds", "\x1b"
+                   "C\x01" +
+                       std::string(10005, '\f'));
+    run_result result = run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("at offset 10002 "), std::string::npos) << "the 10000th feed";
+    EXPECT_NE(result.out.find("escprint: escp:out: the job runs past 9999 pages"),
+              std::string::npos)
+        << result.out.substr(result.out.size() > 400 ? result.out.size() - 400 : 0);
+    std::set<std::string> names = files_in(path("out"));
+    EXPECT_EQ(names.size(), 9999u);
+    EXPECT_EQ(*names.begin(), "page-0001.png");
+    EXPECT_EQ(*names.rbegin(), "page-9999.png");
+}
+
+/* A page that the file system refuses part way leaves no page file. */
+TEST_F(Escp, PageNotWrittenWholeIsRemoved)
+{
+    std::string command = "cp -r '" + examples + "' '" + dir + "/examples' && cd '" + dir +
+                          "' && (trap '' XFSZ; ulimit -f 8; ESCPRINT_LPT1=escp:out exec '" +
+                          ESCPRINT_BINARY + "' examples/letter.prn) > out.txt 2>&1";
+    EXPECT_NE(system(command.c_str()), 0);
+    EXPECT_NE(
+        read("out.txt").find("escprint: escp:out: cannot write 'page-0001.png': File too large"),
+        std::string::npos)
+        << read("out.txt");
+    EXPECT_EQ(files_in(path("out")), std::set<std::string>{});
+}
+
+/* The PNG's colour type: 0 grey, 3 a palette. */
+int png_colour_type(const std::string &png)
+{
+    return png.size() > 25 ? static_cast<unsigned char>(png[25]) : -1;
+}
+
+TEST_F(Escp, PrinterAndPaperSettings)
+{
+    const std::string fixtures = ESCP_FIXTURES_DIR;
+    struct {
+        const char *job, *printer, *paper;
+        unsigned width, height;
+        int colour_type;
+    } cases[] = {
+        {"lq-lq850.prn", "lq", "", 3060, 3960, 0},
+        {"escp2-stcolor.prn", "escp2", "letter", 3060, 3960, 3},
+        {"escp2-gutenprint.prn", "escp2", "", 6120, 7920, 0},
+        {"fx-epson.prn", "", "a4", 1984, 2525, 0},
+        {"fx-epson.prn", "fx", "legal", 2040, 3024, 0},
+    };
+    for (const auto &c : cases) {
+        write("script", "-" + fixtures + "/" + c.job + "\n");
+        run_result result = run({"script"}, {{"ESCPRINT_LPT1", "escp:out"},
+                                             {"ESCPRINT_ESCP_PRINTER", c.printer},
+                                             {"ESCPRINT_ESCP_PAPER", c.paper}});
+        EXPECT_EQ(result.status, 0) << c.job << result.out;
+        EXPECT_EQ(files_in(path("out")), std::set<std::string>{"page-0001.png"}) << c.job;
+        std::string png = read("out/page-0001.png");
+        EXPECT_EQ(png_size(png), std::make_pair(c.width, c.height)) << c.job;
+        EXPECT_EQ(png_colour_type(png), c.colour_type) << c.job;
+    }
+
+    write("script", "@\n");
+    run_result result =
+        run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PRINTER", "lq24"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:out': ESCPRINT_ESCP_PRINTER='lq24' is "
+                          "no printer class; use fx, lq or escp2\n");
+    result = run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PAPER", "A5"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:out': ESCPRINT_ESCP_PAPER='A5' is no "
+                          "paper size; use letter, a4 or legal\n");
+}
+
+/* How many pixels of the PNG have exactly the colour. */
+long count_colour(const std::string &path, png_byte red, png_byte green, png_byte blue)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return -1;
+    long count = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        count += pixels[i] == red && pixels[i + 1] == green && pixels[i + 2] == blue;
+    return count;
+}
+
+/* The stcolor job's red square, half an inch at 360 dpi, is magenta and
+ * yellow ink: red on paper. */
+TEST_F(Escp, ColourInksBlendOnPaper)
+{
+    write("script", "-" + std::string(ESCP_FIXTURES_DIR) + "/escp2-stcolor.prn\n");
+    run_result result =
+        run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PRINTER", "escp2"}});
+    ASSERT_EQ(result.status, 0) << result.out;
+    long red = count_colour(path("out/page-0001.png"), 255, 0, 0);
+    EXPECT_NEAR(red, 180 * 180, 180 * 180 / 10);
+    EXPECT_GT(count_colour(path("out/page-0001.png"), 0, 0, 0), 10000) << "black text and line";
+}
+
 /* Tesseract, which nobody here wrote, reads the rendered letter back. */
 TEST_F(Escp, LetterReadsBackInOrder)
 {
@@ -88,7 +233,7 @@ TEST_F(Escp, LetterReadsBackInOrder)
     std::string command = "cp -r '" + examples + "' '" + dir + "/examples'";
     ASSERT_EQ(system(command.c_str()), 0);
     ASSERT_EQ(run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}}).status, 0);
-    command = "cd '" + dir + "' && tesseract preview/page-001.png text >/dev/null 2>&1";
+    command = "cd '" + dir + "' && tesseract preview/page-0001.png text >/dev/null 2>&1";
     ASSERT_EQ(system(command.c_str()), 0);
     std::string text = read("text.txt");
     size_t at = 0;
@@ -151,7 +296,7 @@ TEST_F(Escp, ExamplesUseOnlyRenderedCommands)
         std::string preview = std::string("preview-") + e.script;
         result = run({"examples/" + std::string(e.script)}, {{"ESCPRINT_LPT1", "escp:" + preview}});
         EXPECT_EQ(result.status, 0) << e.script;
-        EXPECT_EQ(files_in(path(preview)), std::set<std::string>{"page-001.png"}) << e.script;
+        EXPECT_EQ(files_in(path(preview)), std::set<std::string>{"page-0001.png"}) << e.script;
     }
 }
 

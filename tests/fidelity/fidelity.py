@@ -40,13 +40,13 @@ import zlib
 
 AIM = 0.9
 
-# The producers whose streams the printer renders today: these must hold.
-MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro"]
+# The producers whose streams the printer renders: every one must hold.
+MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro", "epson-180", "lq850", "necp6", "epsonc",
+             "st800", "stcolor", "gutenprint"]
 
-# The IoU they must reach. Today's dot, 1/60 by 1/54 inch, is larger than a
-# 9-pin printer's and closes up the grey ramp, which holds their figures at
-# 0.70 to 0.85: the floor keeps them there until the dot is the printer's,
-# and is then AIM.
+# The IoU they must reach: a floor under today's figures (0.69 to 0.93), so
+# that a change that moves or loses ink fails. The grey ramp's halftone and
+# the dots' overlap keep most of them under AIM.
 MUST_REACH = 0.65
 
 GRID = 60  # dots per inch of the grid the ink is compared on

@@ -14,7 +14,7 @@ const int COLUMN_0 = 60;
 std::vector<int> page_heights; /* of every page handed over */
 std::vector<long> page_inks;
 
-long count_ink(int x0 = 0, int x1 = PAGE_WIDTH, int y0 = 0, int y1 = -1)
+long count_ink(int x0 = 0, int x1 = page_width(), int y0 = 0, int y1 = -1)
 {
     long ink = 0;
     for (int y = y0; y < (y1 < 0 ? page_height() : y1); y++)
@@ -45,9 +45,9 @@ void print(const std::string &bytes)
 std::pair<int, int> extent(const std::string &bytes)
 {
     print(bytes + "\r");
-    int first = PAGE_WIDTH, last = -1;
+    int first = page_width(), last = -1;
     for (int y = 0; y < 40; y++)
-        for (int x = 0; x < PAGE_WIDTH; x++)
+        for (int x = 0; x < page_width(); x++)
             if (page_pixel(x, y)) {
                 first = std::min(first, x);
                 last = std::max(last, x);
@@ -59,7 +59,7 @@ std::pair<int, int> extent(const std::string &bytes)
 int first_inked_row(int from)
 {
     for (int y = from; y < page_height(); y++)
-        if (count_ink(0, PAGE_WIDTH, y, y + 1) > 0)
+        if (count_ink(0, page_width(), y, y + 1) > 0)
             return y;
     return -1;
 }
@@ -69,7 +69,7 @@ TEST(EscpGeometry, DefaultPageIsLetterAt240By216)
     print("X");
     EXPECT_TRUE(escp_end());
     ASSERT_EQ(page_heights.size(), 1u);
-    EXPECT_EQ(PAGE_WIDTH, 2040);
+    EXPECT_EQ(page_width(), 2040);
     EXPECT_EQ(page_heights[0], 2376);
 }
 
@@ -121,12 +121,13 @@ TEST(EscpGeometry, FormFeedAndPageLengthStartNewPages)
 }
 
 /* Each data byte is a column of 8 dots, the top pin in the most significant
- * bit, 1/72 inch (3 pixels) apart. The page must hold exactly the round
- * dots (page.h: 4 by 4 pixels less the corners) of the pins that struck. */
+ * bit, 1/72 inch (3 pixels) apart. The page must hold exactly the dots (3
+ * by 3 pixels, about 1/72 inch as an FX pin strikes them) of the pins that
+ * struck. */
 void expect_columns(const std::string &command, int pixels_per_column,
                     const std::vector<uint8_t> &columns)
 {
-    static const char *const dot[4] = {".##.", "####", "####", ".##."};
+    static const char *const dot[3] = {"###", "###", "###"};
     std::string bytes = "\x1b" + command;
     bytes += static_cast<char>(columns.size() % 256);
     bytes += static_cast<char>(columns.size() / 256);
@@ -134,22 +135,22 @@ void expect_columns(const std::string &command, int pixels_per_column,
         bytes += static_cast<char>(column);
     print(bytes + "\r");
 
-    std::vector<std::vector<bool>> expected(40, std::vector<bool>(PAGE_WIDTH));
+    std::vector<std::vector<bool>> expected(40, std::vector<bool>(page_width()));
     for (size_t i = 0; i < columns.size(); i++)
         for (int pin = 0; pin < 8; pin++)
             if (columns[i] & (0x80 >> pin))
-                for (int row = 0; row < 4; row++)
-                    for (int column = 0; column < 4; column++)
+                for (int row = 0; row < 3; row++)
+                    for (int column = 0; column < 3; column++)
                         if (dot[row][column] == '#')
                             expected[pin * 3 + row]
                                     [COLUMN_0 + static_cast<int>(i) * pixels_per_column + column] =
                                         true;
     int wrong = 0;
     for (int y = 0; y < 40; y++)
-        for (int x = 0; x < PAGE_WIDTH; x++)
+        for (int x = 0; x < page_width(); x++)
             wrong += page_pixel(x, y) != expected[y][x];
     EXPECT_EQ(wrong, 0) << command << ": pixels that differ";
-    EXPECT_EQ(count_ink(), count_ink(0, PAGE_WIDTH, 0, 40)) << command << ": ink elsewhere";
+    EXPECT_EQ(count_ink(), count_ink(0, page_width(), 0, 40)) << command << ": ink elsewhere";
 }
 
 TEST(EscpGraphics, PatternsLandAsExactlyThoseDotColumns)
@@ -169,7 +170,7 @@ TEST(EscpGraphics, NeverWrap)
     std::string bytes = "\x1bK\xe8\x03" + std::string(1000, '\x80');
     print(bytes + "\r");
     EXPECT_EQ(first_inked_row(20), -1) << "nothing on the next line";
-    EXPECT_EQ(count_ink(COLUMN_0 + 480 * 4, PAGE_WIDTH), 0) << "nothing past the margin";
+    EXPECT_EQ(count_ink(COLUMN_0 + 480 * 4, page_width()), 0) << "nothing past the margin";
 }
 
 TEST(EscpModes, EmphasizedAndDoubleStrikeHaveMoreInk)
@@ -201,7 +202,7 @@ TEST(EscpModes, UnderlineIsUnderExactlyTheUnderlinedColumns)
     print("ab\x1b-1cd\x1b-0ef\r");
     /* The underline: rows 30 and 31 of the line, under c and d only (each
      * 1/10 inch, 24 pixels). */
-    for (int x = 0; x < PAGE_WIDTH; x++) {
+    for (int x = 0; x < page_width(); x++) {
         bool under = x >= COLUMN_0 + 48 && x < COLUMN_0 + 96;
         EXPECT_EQ(page_pixel(x, 30) && page_pixel(x, 31), under) << "x " << x;
     }

@@ -1,0 +1,136 @@
+#ifndef ESCPRINT_ESCP_PRINTER_H
+#define ESCPRINT_ESCP_PRINTER_H
+
+#include <cstdint>
+
+/*
+ * Inside the virtual printer: its state, which the command table's handlers
+ * share, and the functions by which the handlers of one concern (text, bit
+ * images, raster, paper) reach the others. Not for use outside src/escp/.
+ */
+
+/* Positions and lengths, across and down, are kept in 1/43200 inch: every
+ * unit a printer of any class uses (1/60 to 1/3600, 1/216, 1/1440, every
+ * pitch) is a whole number of them. */
+const int INCH = 43200;
+
+/* The printer classes, as bits, for the table's column of who renders what. */
+enum : unsigned {
+    CLASS_FX = 1,    /* Epson FX, 9 pins */
+    CLASS_LQ = 2,    /* Epson LQ, 24 pins */
+    CLASS_ESCP2 = 4, /* ESC/P2: the LQ commands, raster graphics, colour */
+    CLASS_24 = CLASS_LQ | CLASS_ESCP2,
+    CLASS_ALL = CLASS_FX | CLASS_24,
+};
+
+struct printer_state {
+    unsigned printer_class; /* one CLASS_ bit */
+
+    /* The paper, and the page on it: units from its top left corner. */
+    int paper_width, paper_length;
+    int left_edge;     /* column 0, where the printer's print head starts */
+    int page_length;   /* the form, or what ESC C / ESC ( C made of it */
+    int top_margin;    /* the top of form: where a page's first line goes */
+    int bottom_margin; /* the last position a line may start at; 0: the page's end */
+    int skip_length;   /* skip over the perforation; 0 off */
+    int left_margin, right_margin;
+    int x, y; /* the print position */
+    int line_spacing;
+    int vertical_tabs[16]; /* ESC B: from the top of form, rising */
+    int vertical_tab_count;
+    int unit_page, unit_down, unit_across; /* set by ESC ( U */
+    int raster_down, raster_across;        /* ESC i's rows and dots, set by ESC ( D */
+
+    /* Text. */
+    bool elite, condensed, fifteen, emphasized, double_strike, italic, underline;
+    bool letter_quality, double_width, double_width_line;
+    int script_position; /* 0 or one of the STYLE_ bits of text.cpp */
+    int extra_space;     /* ESC SP: after each character */
+    int set_pitch;       /* ESC X's pitch; 0 the modes' */
+    int motion_index;    /* ESC c: how far every character moves; 0 off */
+    int tab_stops[32];   /* from the left margin, rising */
+    int tab_count;
+
+    unsigned inks; /* page_ink bits of the colour selected */
+    bool graphics_mode;
+    int dot_width, dot_height; /* a pin's dot, in pixels of the page */
+};
+
+/* The one printer: escp_reset sets it up, the handlers change it. */
+extern printer_state printer;
+
+/* Carries out a command (its byte after ESC, or after ESC ( ) with its
+ * parameter bytes, as many as the table gave it (of a counted block, the
+ * first PARAMETER_MAX). Returns false when a page it ended could not be
+ * kept. */
+using command_handler = bool (*)(uint8_t command, const uint8_t *parameter, int count);
+const int PARAMETER_MAX = 32;
+
+/* Hands the next count bytes of the stream to take, one at a time, before
+ * commands are read again; take returns false to end them earlier. A count
+ * below 0 runs until take says so. */
+void take_data(long count, bool (*take)(uint8_t byte));
+
+/* False while the command being carried out is one the printer class only
+ * consumes: a handler of a command with data takes the data, and draws
+ * nothing. */
+bool rendering(void);
+
+/* paper.cpp. Every function that moves the paper returns false when a page
+ * it ended could not be kept (escp_page_done said so). */
+
+/* The class's paper, margins, spacing and units as at power on or ESC @;
+ * the print position down and the page are left as they are. */
+void paper_defaults(void);
+/* A blank page of the paper's size; the print position at its top of form. */
+void new_page(void);
+/* An ESC/P2 job asks for dots of 1/720 inch: the page becomes that fine
+ * while nothing is on it yet. */
+void ask_fine_raster(void);
+/* Units to the page's pixels, rounding towards the top left. */
+int pixel_across(int units);
+int pixel_down(int units);
+/* Prints the line buffer and moves the paper up (down for units below 0,
+ * never above the top of form); at the last position the page ends. */
+bool feed(int units);
+bool line_feed(void);
+bool form_feed(void);
+/* VT: to the next vertical tab below; a line feed while none are set, a
+ * form feed when none is left on the page. */
+bool vertical_tab(void);
+void carriage_return(void);
+/* The handlers of the paper's ESC c and ESC ( c commands. */
+bool paper_command(uint8_t command, const uint8_t *parameter, int count);
+bool paper_extended(uint8_t command, const uint8_t *parameter, int count);
+bool nec_line_spacing(uint8_t command, const uint8_t *parameter, int count); /* FS 3 n */
+
+/* text.cpp */
+
+/* The print modes and tab stops as at power on or ESC @; empties the line
+ * buffer. */
+void text_defaults(void);
+/* A character's width in the pitch selected, in units. */
+int pitch(void);
+/* Puts the character into the line buffer at the print position, wrapping
+ * the line first where it would pass the right margin. */
+bool print_character(uint8_t code);
+/* Draws what the line buffer holds and empties it. */
+void print_line(void);
+/* CAN: the line buffer emptied, the print position at the left margin. */
+void cancel_line(void);
+void backspace(void);
+void tab(void);
+/* One pin's dot, its top left at (x, y) in units, in the inks given. */
+void strike(int x, int y, unsigned inks);
+/* The handlers of the text's commands; print_characters is ESC ( ^. */
+bool text_command(uint8_t command, const uint8_t *parameter, int count);
+bool print_characters(uint8_t command, const uint8_t *parameter, int count);
+
+/* bit_image.cpp: ESC K, L, Y, Z, * and ^, which take their columns. */
+bool bit_image(uint8_t command, const uint8_t *parameter, int count);
+
+/* raster.cpp: ESC ., which takes its band, and the colour and graphics
+ * mode settings. */
+bool raster_command(uint8_t command, const uint8_t *parameter, int count);
+
+#endif

@@ -1,0 +1,191 @@
+/*
+ * ESC/P2 raster graphics and colour: bands of rows, left to right, each
+ * dot a cell of the band's resolution, in the colour selected.
+ */
+#include "page.h"
+#include "printer.h"
+
+/* ESC r n and ESC ( r: the inks of each colour number. */
+static unsigned colour_inks(uint8_t colour)
+{
+    static const unsigned inks[7] = {
+        INK_BLACK,
+        INK_MAGENTA,
+        INK_CYAN,
+        INK_CYAN | INK_MAGENTA,
+        INK_YELLOW,
+        INK_MAGENTA | INK_YELLOW,
+        INK_CYAN | INK_YELLOW,
+    };
+    return colour < 7 ? inks[colour] : INK_BLACK;
+}
+
+static struct {
+    bool drawn;
+    bool compressed;
+    int left, top;              /* the band's top left, units */
+    int cell_across, cell_down; /* a dot, units */
+    int bits;                   /* a dot's: 1, or 2 for dot sizes (any size is ink) */
+    unsigned inks;
+    bool light; /* a lighter ink: its dots count as small ones */
+    long row_bytes, rows;
+    long at;     /* bytes of the band so far */
+    int run;     /* of the run-length code: bytes left in the run */
+    bool repeat; /* the run repeats one byte */
+    bool counter_next;
+} band;
+
+static void draw_byte(uint8_t byte)
+{
+    long row = band.at / band.row_bytes;
+    long first = band.at % band.row_bytes * (8 / band.bits);
+    band.at++;
+    if (!band.drawn || byte == 0)
+        return;
+    int y = band.top + static_cast<int>(row) * band.cell_down;
+    int top = pixel_down(y), height = pixel_down(y + band.cell_down) - top;
+    int mask = (1 << band.bits) - 1;
+    for (int dot = 0; dot < 8 / band.bits; dot++) {
+        int size = (byte >> (8 - band.bits * (dot + 1))) & mask;
+        if (size == 0)
+            continue;
+        int x = band.left + static_cast<int>(first + dot) * band.cell_across;
+        int left = pixel_across(x);
+        int width = pixel_across(x + band.cell_across) - left;
+        width = width > 0 ? width : 1;
+        int rows = height > 0 ? height : 1;
+        /* Where the cell has pixels to spare, a smaller dot or a lighter ink
+         * covers less of it: a small dot one pixel, a medium one half. */
+        if (band.bits == 2 && (size == 1 || band.light))
+            width = rows = 1;
+        else if (band.bits == 2 && size == 2)
+            rows = rows > 1 ? rows / 2 : 1;
+        page_fill(left, top, width, rows, band.inks);
+    }
+}
+
+static bool band_done(void)
+{
+    return band.at >= band.row_bytes * band.rows;
+}
+
+static bool take_raster_byte(uint8_t byte)
+{
+    if (!band.compressed) {
+        draw_byte(byte);
+        return !band_done();
+    }
+    if (band.counter_next) {
+        /* 0 to 127: that many bytes and one follow as they are; 128 to
+         * 255: the next byte, 257 less the counter times. */
+        band.repeat = byte >= 128;
+        band.run = band.repeat ? 257 - byte : byte + 1;
+        band.counter_next = false;
+        return true;
+    }
+    if (band.repeat) {
+        for (; band.run > 0 && !band_done(); band.run--)
+            draw_byte(byte);
+        band.run = 0;
+    } else {
+        draw_byte(byte);
+        band.run--;
+    }
+    if (band.run == 0)
+        band.counter_next = true;
+    return !band_done();
+}
+
+/* Takes a band of rows at the print position, rows of row_bytes, run-length
+ * coded or not; the print position moves past the band's right end. */
+static void start_band(int compression, long row_bytes, long rows, int bits)
+{
+    band.compressed = compression == 1;
+    band.bits = bits;
+    band.row_bytes = row_bytes;
+    band.rows = rows;
+    band.left = printer.x;
+    band.top = printer.y;
+    band.at = 0;
+    band.counter_next = true;
+    band.drawn = rendering();
+    if (compression > 1 || row_bytes * rows == 0) /* TIFF and delta rows: not read */
+        return;
+    print_line();
+    take_data(band.compressed ? -1 : row_bytes * rows, take_raster_byte);
+    if (band.drawn)
+        printer.x += static_cast<int>(row_bytes * (8 / bits)) * band.cell_across;
+}
+
+/* ESC . c v h m nL nH: m rows of nL + 256 nH dots at 3600/v by 3600/h
+ * dots an inch. */
+static bool raster_band(const uint8_t *p)
+{
+    band.cell_down = p[1] * (INCH / 3600);
+    band.cell_across = p[2] * (INCH / 3600);
+    band.inks = printer.inks;
+    band.light = false;
+    if (rendering() && (p[1] == 5 || p[2] == 5))
+        ask_fine_raster();
+    start_band(p[0], (p[4] + 256L * p[5] + 7) / 8, p[3], 1);
+    return true;
+}
+
+static uint8_t transfer[7];
+static int transfer_read;
+
+/* ESC i r c b nL nH mL mH: m rows of n bytes in colour r, b bits a dot. */
+static bool take_transfer_header(uint8_t byte)
+{
+    transfer[transfer_read++] = byte;
+    if (transfer_read < 7)
+        return true;
+    const uint8_t *p = transfer;
+    band.cell_down = printer.raster_down;
+    band.cell_across = printer.raster_across;
+    band.inks = colour_inks(p[0] & 0x0f);
+    band.light = (p[0] & 0x10) != 0; /* light cyan 0x12, light magenta 0x11 */
+    start_band(p[1], p[3] + 256L * p[4], p[5] + 256L * p[6], p[2] == 2 ? 2 : 1);
+    return false;
+}
+
+/* ESC i: an ESC/P2 printer's raster transfer; an ESC/P one's immediate
+ * print mode, ESC i n. */
+static bool raster_transfer(const uint8_t *p)
+{
+    if (printer.printer_class != CLASS_ESCP2)
+        return true;
+    transfer[0] = p[0];
+    transfer_read = 1;
+    take_data(6, take_transfer_header);
+    return true;
+}
+
+bool raster_command(uint8_t command, const uint8_t *p, int count)
+{
+    switch (command) {
+    case '.':
+        return raster_band(p);
+    case 'i':
+        return raster_transfer(p);
+    case 'r': /* ESC r n, or ESC ( r d n (its density d is not rendered) */
+        printer.inks = colour_inks(count == 2 ? p[1] : p[0]);
+        break;
+    case 'G': /* ESC ( G */
+        printer.graphics_mode = count >= 1 && p[0] == 1;
+        break;
+    case 'D': { /* ESC ( D rL rH v h: the raster's resolution, r/v down by r/h across */
+        int base = p[0] + 256 * p[1];
+        if (count != 4 || base == 0 || p[2] == 0 || p[3] == 0)
+            break;
+        printer.raster_down = static_cast<int>(static_cast<long>(INCH) * p[2] / base);
+        printer.raster_across = static_cast<int>(static_cast<long>(INCH) * p[3] / base);
+        if (base / p[3] >= 720)
+            ask_fine_raster();
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
