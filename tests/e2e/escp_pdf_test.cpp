@@ -64,18 +64,6 @@ bitmap read_pbm(const std::string &content)
     return page;
 }
 
-std::set<std::string> files_in(const std::string &dir)
-{
-    std::set<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *entry = readdir(d))
-            if (entry->d_name[0] != '.')
-                names.insert(entry->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 class EscpPdf : public Run {
   protected:
     void SetUp() override

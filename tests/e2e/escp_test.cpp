@@ -17,18 +17,6 @@ namespace {
 
 const std::string examples = EXAMPLES_DIR;
 
-std::set<std::string> files_in(const std::string &dir)
-{
-    std::set<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *entry = readdir(d))
-            if (entry->d_name[0] != '.')
-                names.insert(entry->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 /* The width and height in a PNG file's header, 0 by 0 if it is none. */
 std::pair<unsigned, unsigned> png_size(const std::string &png)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -129,4 +130,16 @@ std::string Run::offered() const
         if (function == 0)
             bytes += static_cast<char>(character);
     return bytes;
+}
+
+std::set<std::string> files_in(const std::string &dir)
+{
+    std::set<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *entry = readdir(d))
+            if (entry->d_name[0] != '.')
+                names.insert(entry->d_name);
+        closedir(d);
+    }
+    return names;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -14,6 +15,9 @@ struct run_result {
     std::string out;
     std::string err;
 };
+
+/* The names in a directory, but for those that begin with a dot. */
+std::set<std::string> files_in(const std::string &dir);
 
 /* Each test works in a fresh directory of its own, where the program runs. */
 class Run : public testing::Test {
