@@ -1,6 +1,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/socket.h>
@@ -19,6 +21,16 @@ namespace {
 using namespace std::chrono_literals;
 
 const char *const programs[] = {ESCPRINT_BINARY, PER_BYTE_BINARY};
+
+/* The most that the kernel queues for one TCP sender (tcp_wmem's maximum),
+ * 4 MiB where it cannot be read. */
+size_t most_queued(void)
+{
+    std::ifstream limits("/proc/sys/net/ipv4/tcp_wmem");
+    size_t least = 0, standard = 0, most = 4 << 20;
+    limits >> least >> standard >> most;
+    return most;
+}
 
 std::string random_bytes(size_t size)
 {
@@ -126,17 +138,21 @@ pid_t start_program(const std::string &dir, const char *program, const std::stri
  * byte after it; nothing comes twice. */
 TEST_F(Runs, BrokenConnectionIsReportedWithWhatWasNeverAcknowledged)
 {
-    const std::string data = random_bytes(1 << 20);
     write("script", "-data\n");
-    write("data", data);
     for (const char *program : programs) {
         SCOPED_TRACE(program);
+        /* More than the kernel can hold for the printer, so that the break
+         * comes mid-file: a run program hands it 1 MiB in an instant. */
+        const std::string data = random_bytes(program == programs[0] ? most_queued() * 2 : 1 << 20);
+        write("data", data);
         int listener = listen_loopback(0, 4096);
         ASSERT_GE(listener, 0);
         std::string first, second;
         std::thread printer([&] {
             first = accept_and_receive(listener, 1000);
-            second = accept_and_receive(listener);
+            pollfd next = {listener, POLLIN, 0};
+            if (poll(&next, 1, 60000) == 1) /* else the run never came back */
+                second = accept_and_receive(listener);
         });
         pid_t pid = start_program(dir, program, port0_at(listener)["ESCPRINT_LPT1"]);
         run_result result = wait(pid);
