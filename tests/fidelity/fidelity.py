@@ -18,9 +18,9 @@ resolution (pngmono, or pnggray for producers that dither their own way):
 - size: the page's size in inches, from its PNG's width, height and
   resolution, within 1 % of US letter;
 - IoU: the ink of both on a 60 dpi grid (a cell is ink where at least half
-  of it is dark), the escprint page moved by up to half an inch each way
-  to where it agrees best, as the printable area of each printer starts
-  elsewhere: the ink in both over the ink in either.
+  of it is dark), the escprint page moved by up to three quarters of an
+  inch each way to where it agrees best, as the printable area of each
+  printer starts elsewhere: the ink in both over the ink in either.
 
 A producer reaches the aim when its page count and size are right and its
 IoU is at least AIM. Those in MUST_HOLD must have the right page count and
@@ -50,7 +50,11 @@ MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro", "epson-180", "lq850", "ne
 MUST_REACH = 0.65
 
 GRID = 60  # dots per inch of the grid the ink is compared on
-SHIFT = GRID // 2  # the furthest move, in cells, when aligning
+# The furthest move, in cells, when aligning. st800's job has no page
+# format and moves only from where the printer starts; Ghostscript's own
+# page puts that start 0.68 inch down and 0.24 inch in, where an ESC/P2
+# printer starts 1/8 inch in: escprint's page of it lies 0.55 inch higher.
+SHIFT = GRID * 3 // 4
 LETTER = (8.5, 11.0)
 
 TEST_PAGE = b"""%!PS

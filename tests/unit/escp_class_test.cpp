@@ -318,6 +318,23 @@ TEST(EscpRaster, RunLengthAndUncompressedBandsAgree)
     EXPECT_GT(pages.at(0).bottom, 30) << "X printed";
 }
 
+/* A job that sets no page format (Ghostscript's st800 writes so) places its
+ * bands only by moves from where the printer starts: 1/8 inch in from the
+ * sheet's top and left, each line feed the spacing of ESC +. */
+TEST(EscpRaster, BandsWithoutPageFormatStartAtTheTopOfForm)
+{
+    const std::string row = bytes({0xff, 0xff, 0xff, 0xff});
+    print(bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'U', 1, 0, 10, 0x1b, '+', 24}) +
+              bytes({0x1b, '(', 'v', 2, 0, 157, 0}) + band(0, row) + "\r\n" + band(0, row) + "\r",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    const page_summary &page = pages[0];
+    EXPECT_EQ(page.top, 45 + 157) << "ESC ( v from the top of form";
+    EXPECT_EQ(page.bottom, 45 + 157 + 24 + 1) << "the second band a line feed of 24/360 below";
+    EXPECT_EQ(page.left, 45) << "1/8 inch in";
+    EXPECT_EQ(page.right, 45 + 15) << "16 dots, both bands from the left margin";
+}
+
 /* ESC i r c b nL nH mL mH, 2 bits a dot: the dots of ESC ( D's size. */
 TEST(EscpRaster, TransferWithDotSizes)
 {
