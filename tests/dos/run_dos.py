@@ -9,7 +9,8 @@ files with ESCPRINT_LPT1=sim: and ESCPRINT_SIM_STATUS set to the same list.
 Both must give the same standard output (DOS ends its lines with CR LF),
 the same trace of printer calls, the same printed bytes (also against
 file: where the list is empty) and the same exit status; a case may expect
-more (a text, exact bytes). After each run PROBE KEY takes what waits in
+more (a text, exact bytes). The group cpu runs CPUTEST.COM, the start's
+processor check fed what each processor reads back. After each run PROBE KEY takes what waits in
 the keyboard buffer: no key, unless the case expects one. The group simprn tests SIMPRN itself. Ends
 with status 77 and the reason when the DOS program or DOSBox is not there
 to test.
@@ -138,7 +139,25 @@ def group_errors(source):
 
 
 GROUPS = {"examples": group_examples, "faults": group_faults, "errors": group_errors,
-          "simprn": None}
+          "simprn": None, "cpu": None}
+
+OLD_CPU = b"escprint: this program needs an 80386 or later processor\r\n"
+
+# FLAGS as each processor reads them back, after bits 12-15 were written
+# clear and after bits 12-14 were written set, with the low flags that
+# DOS leaves (IF) or all of them, and what the check must do. The first
+# 386 is DOSBox's, where ESCPRINT.COM runs in every other group.
+PROCESSORS = [
+    ("8086", "F202 F202", OLD_CPU, 1),
+    ("8086, all flags", "FFD7 FFD7", OLD_CPU, 1),
+    ("80286", "0202 0202", OLD_CPU, 1),
+    ("80286, all flags", "0FD7 0FD7", OLD_CPU, 1),
+    ("80386", "0202 7202", b"passed\r\n", 0),
+    ("80386, all flags", "0FD7 7FD7", b"passed\r\n", 0),
+    # Only one of the bits set: still a processor that can change them.
+    ("80386, NT only", "0202 4202", b"passed\r\n", 0),
+    ("no arguments", "", b"usage: CPUTEST CLEARED SET\r\n", 2),
+]
 
 # How SIMPRN is installed: the examples run with no more than 64 KiB of
 # conventional memory free, as on a crowded DOS machine.
@@ -333,14 +352,35 @@ def run_simprn_group(drive, work, escprint):
     return finished, results
 
 
+def run_cpu_group(drive):
+    """CPUTEST.COM, the processor check of ESCPRINT.COM's start, fed each
+    processor's FLAGS. Gives the failures by case."""
+    batch = []
+    for number, (_, flags, _, _) in enumerate(PROCESSORS):
+        batch += [f"CPUTEST {flags} > P{number}.OUT", *dosbox.errorlevel_lines(f"P{number}.LVL")]
+    finished = dosbox.run(drive, batch, SECONDS)
+    results = {}
+    for number, (name, flags, out, level) in enumerate(PROCESSORS):
+        got = read(os.path.join(drive, f"P{number}.OUT"))
+        got_level = dosbox.read_errorlevel(os.path.join(drive, f"P{number}.LVL"))
+        results[name] = [] if (got, got_level) == (out, level) else \
+            [f"CPUTEST {flags}: {got!r}, errorlevel {got_level}; expected {out!r}, errorlevel {level}"]
+    return finished, results
+
+
 def main():
     if len(sys.argv) != 7 or sys.argv[1] not in GROUPS:
         sys.exit(f"usage: {sys.argv[0]} {{{','.join(GROUPS)}}} ESCPRINT.COM SIMPRN.COM ESCPRINT SOURCE_DIR WORK_DIR")
     group = sys.argv[1]
     escprint_com, simprn_com, escprint, source, work = (os.path.abspath(arg) for arg in sys.argv[2:])
     probe_com = os.path.join(os.path.dirname(simprn_com), "PROBE.COM")
-    for path, reason in ((escprint_com, "the DOS program is not built"),
-                         (simprn_com, "the simulated DOS printer is not built (nasm missing?)")):
+    cputest_com = os.path.join(os.path.dirname(simprn_com), "CPUTEST.COM")
+    needed = [(escprint_com, "the DOS program is not built")]
+    if group == "cpu":
+        needed.append((cputest_com, "the processor check's test program is not built"))
+    else:
+        needed.append((simprn_com, "the simulated DOS printer is not built (nasm missing?)"))
+    for path, reason in needed:
         if not os.path.exists(path):
             print(f"skipped: {reason}: no {path}")
             return dosbox.SKIP
@@ -351,6 +391,11 @@ def main():
     work = os.path.join(work, group)
     shutil.rmtree(work, ignore_errors=True)
     drive, host = os.path.join(work, "c"), os.path.join(work, "linux")
+    if group == "cpu":
+        os.makedirs(drive)
+        shutil.copy(cputest_com, os.path.join(drive, "CPUTEST.COM"))
+        finished, results = run_cpu_group(drive)
+        return report(group, results, finished)
     if group == "simprn":
         os.makedirs(drive)
         shutil.copy(simprn_com, os.path.join(drive, "SIMPRN.COM"))
