@@ -2,16 +2,18 @@
  * The start of ESCPRINT.COM. DOS loads a .COM at offset 100h of one segment,
  * behind its PSP, with CS = DS = ES = SS and the stack at the top of what it
  * gave the program. Until the processor has been found to be a 386 or later
- * only 8086 instructions may run here: the compiled code uses 32-bit
- * registers throughout.
+ * only 8086 instructions may run here, which `.arch i8086` has the
+ * assembler hold to: the compiled code uses 32-bit registers throughout.
  */
         .section .note.GNU-stack, "", @progbits
         .code16
         .section .startup, "ax"
         .globl _start
 _start:
-        /* FLAGS bits 12-15 stay set on an 8086 or 80186 and stay clear on an
-         * 80286 in real mode; only a 386 lets a program change them. */
+        .arch   push
+        .arch   i8086
+        /* Whether FLAGS bits 12-15 can be changed: cpu_check tells a 386
+         * from what an 8086 or a 286 reads back. */
         pushf
         popw    %cx
         movw    %cx, %ax
@@ -20,19 +22,16 @@ _start:
         popf
         pushf
         popw    %ax
-        andw    $0xf000, %ax
-        cmpw    $0xf000, %ax
-        je      old_cpu
-        movw    %cx, %ax
-        orw     $0x7000, %ax
-        pushw   %ax
+        movw    %cx, %dx
+        orw     $0x7000, %dx
+        pushw   %dx
         popf
         pushf
-        popw    %ax
+        popw    %dx
         pushw   %cx
         popf
-        testw   $0x7000, %ax
-        jz      old_cpu
+        call    cpu_check
+        .arch   pop
 
         /* MS-DOS 1 answers with major version 0 and knows no AH=4Ch. */
         movw    $0x3000, %ax
@@ -77,26 +76,18 @@ on_break:
         movw    $0x4c01, %ax
         int     $0x21
 
-old_cpu:
-        movw    $old_cpu_text, %dx
-        jmp     fail
 no_memory:
         movw    $no_memory_text, %dx
-fail:
-        movb    $0x09, %ah
-        int     $0x21
-        movw    $0x4c01, %ax
-        int     $0x21
+        jmp     start_fail
 old_dos:
         movw    $old_dos_text, %dx
         movb    $0x09, %ah
         int     $0x21
         int     $0x20
 
-/* AH=09h prints up to the '$'. These are the only messages that cannot come
- * from the program's own message table, which needs the 386 to run. */
-old_cpu_text:
-        .ascii  "escprint: this program needs an 80386 or later processor\r\n$"
+/* AH=09h prints up to the '$'. These and cpu_check's are the only messages
+ * that cannot come from the program's own message table, which needs the
+ * 386 to run. */
 no_memory_text:
         .ascii  "escprint: not enough memory\r\n$"
 old_dos_text:

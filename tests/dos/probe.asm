@@ -5,6 +5,9 @@
 ;                 'C' to port 0, and function 2 again
 ;   PROBE FILL    sends 'x' to port 0 until the answer is 0x30 (paper full),
 ;                 at most 2^20 times
+;   PROBE KEY     takes the key waiting in the keyboard buffer, if one is,
+;                 and says "key SSAA" (scan code and ASCII, in hex) or
+;                 "no key"
 ;
 ; After the calls, "key after call N" tells when a key (SIMPRN /C types
 ; Ctrl-C) first waited in the keyboard buffer. Ends with errorlevel 1 and a
@@ -21,6 +24,8 @@
         or      al, 20h
         cmp     al, 'f'
         je      fill
+        cmp     al, 'k'
+        je      key
 
         mov     ax, 0200h
         xor     dx, dx
@@ -60,6 +65,33 @@ fill:
         jnz     .byte
         mov     dx, msg_never
         jmp     fail
+
+key:
+        mov     dx, msg_no_key
+        mov     ah, 1
+        int     16h
+        jz      .say
+        xor     ah, ah
+        int     16h
+        mov     di, msg_key_code
+        mov     cx, 4
+.digit:
+        rol     ax, 4
+        mov     bl, al
+        and     bl, 0Fh
+        add     bl, '0'
+        cmp     bl, '9'
+        jbe     .put
+        add     bl, 'A' - '9' - 1
+.put:
+        mov     [di], bl
+        inc     di
+        loop    .digit
+        mov     dx, msg_waiting
+.say:
+        mov     ah, 9
+        int     21h
+        jmp     done
 
 ; One call of int 17h with ax and dx; fails the run when it changes any
 ; register but AH.
@@ -128,6 +160,9 @@ done:
 
 msg_changed     db      'PROBE: int 17h changed a register', 13, 10, '$'
 msg_never       db      'PROBE: the paper never ran out', 13, 10, '$'
+msg_no_key      db      'no key', 13, 10, '$'
+msg_waiting     db      'key '
+msg_key_code    db      '0000', 13, 10, '$'
 msg_key         db      'key after call '
 msg_key_call    db      '0', 13, 10, '$'
 calls           db      0

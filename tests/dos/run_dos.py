@@ -9,7 +9,9 @@ files with ESCPRINT_LPT1=sim: and ESCPRINT_SIM_STATUS set to the same list.
 Both must give the same standard output (DOS ends its lines with CR LF),
 the same trace of printer calls, the same printed bytes (also against
 file: where the list is empty) and the same exit status; a case may expect
-more (a text, exact bytes). The group simprn tests SIMPRN itself. Ends
+more (a text, exact bytes). The group cpu runs CPUTEST.COM, the start's
+processor check fed what each processor reads back. After each run PROBE KEY takes what waits in
+the keyboard buffer: no key, unless the case expects one. The group simprn tests SIMPRN itself. Ends
 with status 77 and the reason when the DOS program or DOSBox is not there
 to test.
 """
@@ -29,7 +31,8 @@ SECONDS = 120  # a launch takes about a second; a held run is stopped here
 
 class Case:
     def __init__(self, args, files=None, status="", linux_args=None, level=None, texts=(),
-                 printed=None, same_printed_as=None):
+                 printed=None, same_printed_as=None, arm="", out=None, calls=None,
+                 key=b"no key\r\n"):
         self.args = args                  # ESCPRINT.COM's arguments
         self.files = files or {}          # path with '/' -> bytes, laid out on both sides
         self.status = status              # the status list, for both printers
@@ -38,6 +41,10 @@ class Case:
         self.texts = texts                # what DOS stdout must hold
         self.printed = printed            # the exact bytes expected on DOS paper
         self.same_printed_as = same_printed_as  # a case whose paper must be the same
+        self.arm = arm                    # SIMPRN's options before the list (/C N, /K N)
+        self.out = out                    # the exact DOS stdout expected
+        self.calls = calls                # the number of printer calls expected
+        self.key = key                    # what PROBE KEY says after the run
 
 
 def example_files(source):
@@ -104,6 +111,14 @@ def group_faults(source):
                        printed=b"\x1b@" + data[:999] + data[1000:] + b"E"),
         # A printer that keeps the run waiting for 20000 calls.
         "held": Case(["FAULT.PRN"], status="0x01*20000", level=0),
+        # Ctrl-C typed as the 10th time-out at byte 497 of the file is
+        # answered: the run ends there, nothing of it after, errorlevel 1.
+        "break": Case(["FAULT.PRN"], status="144*500,0x01*20000", arm="/C 510", linux_args=False,
+                      level=1, out=b"@\r\n-DATA.BIN\r\n", printed=b"\x1b@" + data[:497], calls=510),
+        # An ordinary key typed there is no Ctrl-C: the run goes on, and the
+        # key waits for the next program.
+        "key": Case(["FAULT.PRN"], status="144*500,0x01*20", arm="/K 510", level=0,
+                    key=b"key 2D78\r\n"),
         "allbytes": Case(["ALL.PRN"], {"ALL.PRN": b"@\n-ALL.BIN\n", "ALL.BIN": everything},
                          level=0, printed=b"\x1b@" + everything),
     }
@@ -124,14 +139,32 @@ def group_errors(source):
 
 
 GROUPS = {"examples": group_examples, "faults": group_faults, "errors": group_errors,
-          "simprn": None}
+          "simprn": None, "cpu": None}
+
+OLD_CPU = b"escprint: this program needs an 80386 or later processor\r\n"
+
+# FLAGS as each processor reads them back, after bits 12-15 were written
+# clear and after bits 12-14 were written set, with the low flags that
+# DOS leaves (IF) or all of them, and what the check must do. The first
+# 386 is DOSBox's, where ESCPRINT.COM runs in every other group.
+PROCESSORS = [
+    ("8086", "F202 F202", OLD_CPU, 1),
+    ("8086, all flags", "FFD7 FFD7", OLD_CPU, 1),
+    ("80286", "0202 0202", OLD_CPU, 1),
+    ("80286, all flags", "0FD7 0FD7", OLD_CPU, 1),
+    ("80386", "0202 7202", b"passed\r\n", 0),
+    ("80386, all flags", "0FD7 7FD7", b"passed\r\n", 0),
+    # Only one of the bits set: still a processor that can change them.
+    ("80386, NT only", "0202 4202", b"passed\r\n", 0),
+    ("no arguments", "", b"usage: CPUTEST CLEARED SET\r\n", 2),
+]
 
 # How SIMPRN is installed: the examples run with no more than 64 KiB of
 # conventional memory free, as on a crowded DOS machine.
 INSTALL = {"examples": "/F 64"}
 
 # Command lines that SIMPRN refuses with its usage, installing nothing.
-BAD_OPTIONS = ["/F 8", "/F 513", "/F", "/F 64x", "/X", "/W", "/C 0", "/C", "/F 64 /C x"]
+BAD_OPTIONS = ["/F 8", "/F 513", "/F", "/F 64x", "/X", "/W", "/C 0", "/C", "/F 64 /C x", "/K 0"]
 
 # Status lists that SIMPRN must take, or refuse, exactly as escprint's
 # ESCPRINT_SIM_STATUS does on Linux.
@@ -205,7 +238,7 @@ def run_file(escprint, folder, args, capture):
 def check(case, dos, linux, results):
     """The case's failures, as lines of text."""
     failures = []
-    out, level, trace, paper, simprn = dos
+    out, level, trace, paper, simprn, key = dos
     if out is None:
         return ["the DOS run left no output: it did not run, or the launch was stopped before it"]
     if trace is None or paper is None:
@@ -233,6 +266,12 @@ def check(case, dos, linux, results):
     for text in case.texts:
         if text not in out:
             failures.append(f"stdout lacks {text!r}: {out!r}")
+    if case.out is not None and out != case.out:
+        failures.append(f"stdout {out!r}, expected {case.out!r}")
+    if case.calls is not None and len(trace.splitlines()) != case.calls:
+        failures.append(f"{len(trace.splitlines())} printer calls, expected {case.calls}")
+    if key != case.key:
+        failures.append(f"after the run PROBE KEY said {key!r}, expected {case.key!r}")
     if case.printed is not None and paper != case.printed:
         failures.append(f"printed {len(paper)} bytes, expected {len(case.printed)}, "
                         f"the first difference at {first_difference(paper, case.printed)}")
@@ -241,12 +280,10 @@ def check(case, dos, linux, results):
     return failures
 
 
-def run_simprn_group(drive, work, escprint, simprn_com):
+def run_simprn_group(drive, work, escprint):
     """SIMPRN itself: the list grammar against Linux's, the calls that no
     escprint run makes (PROBE.COM), a full paper, and /W before it is
     resident. Gives the failures by case."""
-    shutil.copy(os.path.join(os.path.dirname(simprn_com), "PROBE.COM"),
-                os.path.join(drive, "PROBE.COM"))
     batch = ["SIMPRN /W ABSENT.BIN > ABSENT.OUT", *dosbox.errorlevel_lines("ABSENT.LVL")]
     for number, command in enumerate(BAD_OPTIONS):
         batch += [f"SIMPRN {command} > O{number}.OUT", *dosbox.errorlevel_lines(f"O{number}.LVL")]
@@ -315,13 +352,35 @@ def run_simprn_group(drive, work, escprint, simprn_com):
     return finished, results
 
 
+def run_cpu_group(drive):
+    """CPUTEST.COM, the processor check of ESCPRINT.COM's start, fed each
+    processor's FLAGS. Gives the failures by case."""
+    batch = []
+    for number, (_, flags, _, _) in enumerate(PROCESSORS):
+        batch += [f"CPUTEST {flags} > P{number}.OUT", *dosbox.errorlevel_lines(f"P{number}.LVL")]
+    finished = dosbox.run(drive, batch, SECONDS)
+    results = {}
+    for number, (name, flags, out, level) in enumerate(PROCESSORS):
+        got = read(os.path.join(drive, f"P{number}.OUT"))
+        got_level = dosbox.read_errorlevel(os.path.join(drive, f"P{number}.LVL"))
+        results[name] = [] if (got, got_level) == (out, level) else \
+            [f"CPUTEST {flags}: {got!r}, errorlevel {got_level}; expected {out!r}, errorlevel {level}"]
+    return finished, results
+
+
 def main():
     if len(sys.argv) != 7 or sys.argv[1] not in GROUPS:
         sys.exit(f"usage: {sys.argv[0]} {{{','.join(GROUPS)}}} ESCPRINT.COM SIMPRN.COM ESCPRINT SOURCE_DIR WORK_DIR")
     group = sys.argv[1]
     escprint_com, simprn_com, escprint, source, work = (os.path.abspath(arg) for arg in sys.argv[2:])
-    for path, reason in ((escprint_com, "the DOS program is not built"),
-                         (simprn_com, "the simulated DOS printer is not built (nasm missing?)")):
+    probe_com = os.path.join(os.path.dirname(simprn_com), "PROBE.COM")
+    cputest_com = os.path.join(os.path.dirname(simprn_com), "CPUTEST.COM")
+    needed = [(escprint_com, "the DOS program is not built")]
+    if group == "cpu":
+        needed.append((cputest_com, "the processor check's test program is not built"))
+    else:
+        needed.append((simprn_com, "the simulated DOS printer is not built (nasm missing?)"))
+    for path, reason in needed:
         if not os.path.exists(path):
             print(f"skipped: {reason}: no {path}")
             return dosbox.SKIP
@@ -332,10 +391,16 @@ def main():
     work = os.path.join(work, group)
     shutil.rmtree(work, ignore_errors=True)
     drive, host = os.path.join(work, "c"), os.path.join(work, "linux")
+    if group == "cpu":
+        os.makedirs(drive)
+        shutil.copy(cputest_com, os.path.join(drive, "CPUTEST.COM"))
+        finished, results = run_cpu_group(drive)
+        return report(group, results, finished)
     if group == "simprn":
         os.makedirs(drive)
         shutil.copy(simprn_com, os.path.join(drive, "SIMPRN.COM"))
-        finished, results = run_simprn_group(drive, work, escprint, simprn_com)
+        shutil.copy(probe_com, os.path.join(drive, "PROBE.COM"))
+        finished, results = run_simprn_group(drive, work, escprint)
         return report(group, results, finished)
     cases = GROUPS[group](source)
     files = {}
@@ -347,13 +412,15 @@ def main():
     lay_out(host, files)
     shutil.copy(escprint_com, os.path.join(drive, "ESCPRINT.COM"))
     shutil.copy(simprn_com, os.path.join(drive, "SIMPRN.COM"))
+    shutil.copy(probe_com, os.path.join(drive, "PROBE.COM"))
 
     batch = [f"SIMPRN {INSTALL.get(group, '')} > INSTALL.TXT"]
     for number, case in enumerate(cases.values()):
         tag = f"C{number:02}"
-        batch += [f"SIMPRN {case.status} > {tag}.SIM",
+        batch += [f"SIMPRN {case.arm} {case.status} > {tag}.SIM",
                   " ".join(["ESCPRINT"] + case.args) + f" > {tag}.OUT",
                   *dosbox.errorlevel_lines(tag + ".LVL"),
+                  f"PROBE KEY > {tag}.KEY",
                   f"SIMPRN /W {tag}.BIN >> {tag}.SIM",
                   f"SIMPRN /T {tag}.TRC >> {tag}.SIM"]
     finished = dosbox.run(drive, batch, SECONDS)
@@ -362,7 +429,7 @@ def main():
     for number, (name, case) in enumerate(cases.items()):
         tag = os.path.join(drive, f"C{number:02}")
         dos = (read(tag + ".OUT"), dosbox.read_errorlevel(tag + ".LVL"), read(tag + ".TRC"),
-               read(tag + ".BIN"), read(tag + ".SIM"))
+               read(tag + ".BIN"), read(tag + ".SIM"), read(tag + ".KEY"))
         results[name] = dos[3]
         linux = None
         if case.linux_args is not False:

@@ -8,6 +8,8 @@
 ;   SIMPRN /C N [LIST]  as SIMPRN [LIST], and type Ctrl-C on the keyboard
 ;                     as call N (from 1) is answered, as a user stopping a
 ;                     held run would; /F and /C may go together
+;   SIMPRN /K N [LIST]  as /C N, with the key x (an ordinary key) in place
+;                     of Ctrl-C
 ;   SIMPRN /W FILE    write the bytes the printer took to FILE
 ;   SIMPRN /T FILE    write the trace of calls to FILE, one line per call:
 ;                     "function character port status"
@@ -61,7 +63,8 @@ calls           dd      0       ; calls kept
 data_len        dd      0       ; bytes taken
 events_low      dd      0       ; offset of the lowest event in the room
 dropped         dd      0       ; calls not kept: the room was full
-break_at        dd      0       ; the call that types Ctrl-C; 0: none
+break_at        dd      0       ; the call that types a key; 0: none
+typed_key       dw      2E03h   ; its scan code and ASCII: the C key, ^C
 entries         times MAX_ENTRIES * 5 db 0      ; status, count (dword)
 state_end:
 
@@ -119,8 +122,8 @@ int17:
         cmp     eax, [calls]
         jne     .answer
         mov     dword [break_at], 0
-        mov     ah, 05h                 ; into the keyboard buffer:
-        mov     cx, 2E03h               ; the C key's scan code, ASCII ^C
+        mov     ah, 05h                 ; into the keyboard buffer
+        mov     cx, [typed_key]
         int     16h
 .answer:
         pop     es
@@ -258,8 +261,14 @@ main:
         call    skip_blanks
         cmp     al, 'f'
         je      .free
+        cmp     al, 'k'
+        jne     .ctrl_c
+        mov     word [typed_key], 2D78h ; the X key, ASCII x
+        jmp     .typed
+.ctrl_c:
         cmp     al, 'c'
         jne     usage
+.typed:
         mov     ebx, 0FFFFFFFFh
         call    read_number
         jc      usage
@@ -805,7 +814,7 @@ exit_ok:
         mov     ax, 4C00h
         int     21h
 
-msg_usage       db      'usage: SIMPRN [/F KiB] [/C call] [status list] | SIMPRN /W file | SIMPRN /T file', 13, 10, 0
+msg_usage       db      'usage: SIMPRN [/F KiB] [/C call | /K call] [status list] | SIMPRN /W file | SIMPRN /T file', 13, 10, 0
 msg_list1       db      "SIMPRN: '", 0
 msg_list2       db      "' is not a status list (such as 0x01*3,0x28,144)", 13, 10, 0
 msg_memory      db      'SIMPRN: not enough memory', 13, 10, 0
