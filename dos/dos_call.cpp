@@ -25,28 +25,27 @@ int dos_open(const char *name)
     return answer(failed, ax);
 }
 
-int dos_read(uint16_t handle, void *to, uint16_t count)
+/* Read (3Fh) and write (40h) take the same registers: the handle in BX,
+ * the count in CX, the buffer in DS:DX. */
+static int transfer(uint16_t ax, uint16_t handle, const void *buffer, uint16_t count)
 {
-    uint16_t ax = 0x3f00;
     bool failed;
 
     asm volatile("int $0x21"
                  : "+a"(ax), "=@ccc"(failed)
-                 : "b"(handle), "c"(count), "d"(to)
+                 : "b"(handle), "c"(count), "d"(buffer)
                  : "memory");
     return answer(failed, ax);
 }
 
+int dos_read(uint16_t handle, void *to, uint16_t count)
+{
+    return transfer(0x3f00, handle, to, count);
+}
+
 int dos_write(uint16_t handle, const void *from, uint16_t count)
 {
-    uint16_t ax = 0x4000;
-    bool failed;
-
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "b"(handle), "c"(count), "d"(from)
-                 : "memory");
-    return answer(failed, ax);
+    return transfer(0x4000, handle, from, count);
 }
 
 int dos_close(uint16_t handle)
