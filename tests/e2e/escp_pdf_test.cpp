@@ -26,20 +26,29 @@ struct bitmap {
     }
 };
 
+/* The pixels of a PNG file in libpng's simplified format, empty with
+ * width and height 0 when it cannot be read. */
+std::vector<unsigned char> read_png_as(const std::string &file, png_uint_32 format, unsigned *width,
+                                       unsigned *height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    *width = *height = 0;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return {};
+    image.format = format;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return {};
+    *width = image.width;
+    *height = image.height;
+    return pixels;
+}
+
 bitmap read_png(const std::string &file)
 {
     bitmap page;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str()))
-        return page;
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<unsigned char> grey(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr))
-        return page;
-    page.width = image.width;
-    page.height = image.height;
-    for (unsigned char value : grey)
+    for (unsigned char value : read_png_as(file, PNG_FORMAT_GRAY, &page.width, &page.height))
         page.ink.push_back(value < 128);
     return page;
 }
@@ -77,15 +86,7 @@ class EscpPdf : public Run {
     /* What a command run in the test's folder writes on standard output. */
     std::string output_of(const std::string &command) const
     {
-        std::string text;
-        if (FILE *pipe = popen(("cd '" + dir + "' && " + command).c_str(), "r")) {
-            char buffer[4096];
-            size_t got;
-            while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                text.append(buffer, got);
-            pclose(pipe);
-        }
-        return text;
+        return command_output("cd '" + dir + "' && " + command);
     }
 
     /* pdfinfo's "Pages:" and each page's "Page N size:" lines, blanks
@@ -216,16 +217,7 @@ struct picture {
 picture read_png_rgb(const std::string &file)
 {
     picture page;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str()))
-        return page;
-    image.format = PNG_FORMAT_RGB;
-    page.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, page.rgb.data(), 0, nullptr))
-        return {};
-    page.width = image.width;
-    page.height = image.height;
+    page.rgb = read_png_as(file, PNG_FORMAT_RGB, &page.width, &page.height);
     return page;
 }
 

@@ -16,6 +16,9 @@ struct run_result {
     std::string err;
 };
 
+/* What a line of sh writes on standard output, "" when it cannot run. */
+std::string command_output(const std::string &command);
+
 /* The names in a directory, but for those that begin with a dot. */
 std::set<std::string> files_in(const std::string &dir);
 

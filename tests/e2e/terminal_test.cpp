@@ -20,20 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string command_output(const std::string &command)
-{
-    std::string output;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    pclose(pipe);
-    return output;
-}
-
 /* The screen's text, trailing blanks and empty lines dropped. */
 std::string screen_text(const std::string &text)
 {
