@@ -36,6 +36,10 @@ void insert_file(void)
         end++;
     *end = '\0';
 
+    /* Opening and reading may wait (a FIFO without a writer, a slow network
+     * file system): the echo of this line must be out before. */
+    flush_output();
+
     /* Read as raw bytes: text mode on DOS would end a graphics file at its
      * first 0x1A and turn CR LF into LF. */
     FILE *file = fopen(name, "rb");
@@ -62,7 +66,7 @@ void insert_file(void)
         int read_error = errno;
         if (got > 0) {
             printer_send_run(insert_block, got);
-            insert_count += static_cast<uint32_t>(got);
+            insert_count += got;
         }
         if (ferror(file)) {
             msg_insert_read(name, read_error);

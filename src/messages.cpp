@@ -161,9 +161,10 @@ void msg_printer_fault(void)
     say("escprint: printer fault\n");
 }
 
-void msg_fault_position(uint32_t count, uint32_t count_again)
+void msg_fault_position(file_offset offset)
 {
-    say("  at offset %" PRIu32 " (0x%08" PRIX32 ") of the inserted file\n", count, count_again);
+    say("  at offset %" PRI_OFFSET " (0x%08" PRI_OFFSET_HEX ") of the inserted file\n", offset,
+        offset);
 }
 
 void msg_fault_char(int byte)
@@ -200,24 +201,141 @@ void msg_printer_answering(long tenths)
             tenths % 10);
 }
 
-void msg_fault_lost(uint32_t lost)
+void msg_fault_lost(file_offset lost)
 {
-    say("  the printer never acknowledged the %" PRIu32 " bytes sent before it\n", lost);
+    say("  the printer never acknowledged the %" PRI_OFFSET " bytes sent before it\n", lost);
 }
 
-void msg_fault_lost_from(uint32_t lost, uint32_t from)
+void msg_fault_lost_from(file_offset lost, file_offset from)
 {
-    say("  the printer never acknowledged the %" PRIu32 " bytes before it, from offset %" PRIu32
-        " (0x%08" PRIX32 ") on\n",
+    say("  the printer never acknowledged the %" PRI_OFFSET
+        " bytes before it, from offset %" PRI_OFFSET " (0x%08" PRI_OFFSET_HEX ") on\n",
         lost, from, from);
 }
 
-void msg_port_not_taken(const char *port, uint32_t count)
+/* Holds a reason of the printer port with a host name or a list in it. */
+static char port_reason[512];
+
+const char *msg_reason_not_a_port(const char *forms)
 {
-    if (count > 0)
-        say("escprint: %s: the printer did not take the last %" PRIu32 " bytes\n", port, count);
+    snprintf(port_reason, sizeof port_reason, "not a printer port; use one of %s", forms);
+    return port_reason;
+}
+
+const char *msg_reason_not_taken(file_offset count)
+{
+    if (count == 0)
+        return "the printer did not take the last bytes";
+    snprintf(port_reason, sizeof port_reason,
+             "the printer did not take the last %" PRI_OFFSET " bytes", count);
+    return port_reason;
+}
+
+void msg_port_advice(const char *port, const char *advice)
+{
+    flush_output();
+    status_erase();
+    fprintf(stderr, "escprint: %s: %s\n", port, advice);
+}
+
+const char *msg_tcp_not_connected(const char *address, const char *port, const char *why,
+                                  const char *hint)
+{
+    int used = snprintf(port_reason, sizeof port_reason, "not connected: %s port %s: %s", address,
+                        port, why);
+    if (hint != nullptr && used > 0 && static_cast<size_t>(used) < sizeof port_reason)
+        snprintf(port_reason + used, sizeof port_reason - used, "; for a port write %s", hint);
+    return port_reason;
+}
+
+const char *msg_tcp_no_address(const char *host, const char *port, const char *why)
+{
+    snprintf(port_reason, sizeof port_reason, "not connected: %s port %s: %s", host, port, why);
+    return port_reason;
+}
+
+const char *msg_tcp_finishing(void)
+{
+    return "end of job: the printer has not closed the connection";
+}
+
+const char *msg_tcp_reset_at_end(file_offset sent, file_offset unacknowledged)
+{
+    if (unacknowledged > 0)
+        snprintf(port_reason, sizeof port_reason,
+                 "the printer broke the connection before it closed it: it never acknowledged "
+                 "the last %" PRI_OFFSET " bytes, and may not have taken any of the %" PRI_OFFSET
+                 " sent on the connection",
+                 unacknowledged, sent);
     else
-        say("escprint: %s: the printer did not take the last bytes\n", port);
+        snprintf(port_reason, sizeof port_reason,
+                 "the printer broke the connection before it closed it: it may not have taken "
+                 "the %" PRI_OFFSET " bytes sent on the connection, though its system had "
+                 "acknowledged every one",
+                 sent);
+    return port_reason;
+}
+
+const char *msg_tcp_silent_at_end(int seconds, file_offset sent)
+{
+    snprintf(port_reason, sizeof port_reason,
+             "the printer acknowledged every byte but neither closed the connection nor said "
+             "anything for %d s: the end of the job is not confirmed (%" PRI_OFFSET
+             " bytes sent on the connection)",
+             seconds, sent);
+    return port_reason;
+}
+
+const char *msg_tcp_speaks_ipp(const char *port)
+{
+    snprintf(port_reason, sizeof port_reason,
+             "port %s answers as a web or IPP server, not a raw printer port: for a CUPS queue "
+             "use cups:QUEUE; a raw printer port is usually 9100",
+             port);
+    return port_reason;
+}
+
+/* Appends text to out, as far as it fits; gives the new length. */
+static size_t append_text(char *out, size_t used, size_t size, const char *text)
+{
+    while (*text != '\0' && used < size)
+        out[used++] = *text++;
+    return used;
+}
+
+static size_t append_number(char *out, size_t used, size_t size, file_offset number)
+{
+    char digits[24];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    while (count > 0 && used < size)
+        out[used++] = digits[--count];
+    return used;
+}
+
+size_t msg_interrupted_text(char *text, size_t size, const char *name, file_offset offset,
+                            file_offset unacknowledged)
+{
+    size_t used = append_text(text, 0, size, "escprint: interrupted at offset ");
+    used = append_number(text, used, size, offset);
+    used = append_text(text, used, size, " of '");
+    used = append_text(text, used, size, name);
+    used = append_text(text, used, size, "': the bytes before it were taken\n");
+    if (unacknowledged == 0)
+        return used;
+    if (unacknowledged > offset) {
+        used = append_text(text, used, size, "  the printer had not acknowledged the last ");
+        used = append_number(text, used, size, unacknowledged);
+        return append_text(text, used, size, " bytes sent\n");
+    }
+    used = append_text(text, used, size, "  the printer had not acknowledged the ");
+    used = append_number(text, used, size, unacknowledged);
+    used = append_text(text, used, size, " bytes before it, from offset ");
+    used = append_number(text, used, size, offset - unacknowledged);
+    return append_text(text, used, size, " on\n");
 }
 
 void msg_port_open(const char *device, const char *reason)

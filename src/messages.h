@@ -1,7 +1,10 @@
 #ifndef ESCPRINT_MESSAGES_H
 #define ESCPRINT_MESSAGES_H
 
+#include <cstddef>
 #include <cstdint>
+
+#include "file_offset.h"
 
 /*
  * Standard output: the echo of the script and every message of the program.
@@ -43,7 +46,7 @@ void msg_insert_is_output(const char *name);
 /* The fault report, in this order; msg_fault_position only while a file is
  * being inserted. */
 void msg_printer_fault(void);
-void msg_fault_position(uint32_t count, uint32_t count_again);
+void msg_fault_position(file_offset offset);
 void msg_fault_char(int byte);
 void msg_fault_status(int status);
 
@@ -64,16 +67,46 @@ void msg_printer_answering(long tenths);
 /* Bytes the printer never acknowledged, in the fault report after the
  * status: lost bytes that came just before the failed one; with from, the
  * offset in the inserted file where they begin. */
-void msg_fault_lost(uint32_t lost);
-void msg_fault_lost_from(uint32_t lost, uint32_t from);
+void msg_fault_lost(file_offset lost);
+void msg_fault_lost_from(file_offset lost, file_offset from);
 
-/* At the end of the run: the printer did not take the last bytes it was
- * given; count 0 when the port cannot tell how many. */
-void msg_port_not_taken(const char *port, uint32_t count);
+/* The reasons that the printer port hands back for msg_bad_setting and
+ * msg_port_trouble. Each text lasts until the next call of any of them. */
+
+/* ESCPRINT_LPT1 names no binding; forms lists those it may name. */
+const char *msg_reason_not_a_port(const char *forms);
+
+/* At the end of the run the printer did not take the last count bytes it
+ * was given; count 0 when the port cannot tell how many. */
+const char *msg_reason_not_taken(file_offset count);
+
+/* Writes the report of a run interrupted (SIGINT, SIGTERM) while the file
+ * name was being inserted into text (at most size bytes, no zero added),
+ * giving its length: the offset of the first byte not yet taken and, when
+ * unacknowledged is not 0, how many bytes before it the printer has not
+ * acknowledged. Safe in a signal handler: no stdio, no locale. */
+size_t msg_interrupted_text(char *text, size_t size, const char *name, file_offset offset,
+                            file_offset unacknowledged);
 
 /* On standard error, once: the printer port's device could not be opened,
  * for reason, in words; every byte will be reported as an I/O error. */
 void msg_port_open(const char *device, const char *reason);
+
+/* On standard error, once: a hint at a better setting for the port. */
+void msg_port_advice(const char *port, const char *advice);
+
+/* The network printer's reasons and waits (tcp:), for msg_port_trouble,
+ * msg_port_advice and the status line, each text lasting until the next
+ * call of any of them. why is the last connect's failure in a few words;
+ * hint, when not nullptr, the bracketed form of an IPv6 address with a
+ * port. */
+const char *msg_tcp_not_connected(const char *address, const char *port, const char *why,
+                                  const char *hint);
+const char *msg_tcp_no_address(const char *host, const char *port, const char *why);
+const char *msg_tcp_finishing(void);
+const char *msg_tcp_reset_at_end(file_offset sent, file_offset unacknowledged);
+const char *msg_tcp_silent_at_end(int seconds, file_offset sent);
+const char *msg_tcp_speaks_ipp(const char *port);
 
 /* The virtual ESC/P printer's reasons, which its binding hands back for
  * msg_bad_setting and msg_port_trouble. Each text lasts until the next call

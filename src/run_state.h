@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "file_offset.h"
+
 /*
  * The state of a run: each exists once, for the whole process.
  */
@@ -20,8 +22,9 @@ extern char script_line[256];
 extern bool inserting;
 
 /* Bytes of the current inserted file already answered by printer output,
- * modulo 2^32, written by insert_file: while a byte or a run of bytes is
- * with printer output, the offset of its first byte in its file. */
-extern uint32_t insert_count;
+ * written by insert_file: while a byte or a run of bytes is with printer
+ * output, the offset of its first byte in its file. As wide as a file's
+ * size on the platform (file_offset.h). */
+extern file_offset insert_count;
 
 #endif

@@ -79,5 +79,8 @@ void script_run(int argc, char **argv)
         msg_script_close(script_name, errno);
         exit(1);
     }
-    exit(finish_output());
+    /* The run has succeeded only once the printer has what it was sent. */
+    bool printed = printer_finish();
+    int output_status = finish_output();
+    exit(printed ? output_status : 1);
 }

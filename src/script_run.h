@@ -2,11 +2,15 @@
 #define ESCPRINT_SCRIPT_RUN_H
 
 /* Runs the printer script named by the one argument: opens it, initialises
- * the printer port, then reads, echoes and carries out each line in turn.
- * Never returns: the process ends with status 0 after the last line, or with
- * status 1 after one message when the command line is wrong, a file cannot
- * be opened, read or closed, or the script is the file the port writes
- * into. A script that cannot be read at all leaves the port untouched. */
+ * the printer port, then reads, echoes and carries out each line in turn,
+ * and at the end waits for the printer (printer_finish). Never returns: the
+ * process ends with status 0 once the printer has confirmed the job after
+ * the last line; with status 1 after one message when the command line is
+ * wrong, a file cannot be opened, read or closed, the script is the file
+ * the port writes into, the port says at the end that the printer may not
+ * have every byte, or standard output could not be written. A script that
+ * cannot be read at all leaves the port untouched. Nothing else decides the
+ * status: what runs at the process end closes the port, never changes it. */
 [[noreturn]] void script_run(int argc, char **argv);
 
 #endif

@@ -206,5 +206,16 @@ static const char *escp_finish(void)
     return failure;
 }
 
-const printer_binding escp_binding = {"escp",     "escp:DIR",  escp_setup, escp_init,
-                                      escp_print, escp_finish, nullptr,    nullptr};
+static constexpr printer_binding escp_slots(void)
+{
+    printer_binding binding = {};
+    binding.scheme = "escp";
+    binding.usage = "escp:DIR escp:JOB.pdf";
+    binding.setup = escp_setup;
+    binding.init = escp_init;
+    binding.print = escp_print;
+    binding.finish = escp_finish;
+    return binding;
+}
+
+const printer_binding escp_binding = escp_slots();

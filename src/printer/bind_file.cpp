@@ -125,6 +125,18 @@ static const char *file_open_failure(const char **device)
     return strerror(open_error);
 }
 
-const printer_binding file_binding = {"file",       "file:PATH",       file_setup,
-                                      file_init,    file_print,        nullptr,
-                                      file_waiting, file_open_failure, file_print_run};
+static constexpr printer_binding file_slots(void)
+{
+    printer_binding binding = {};
+    binding.scheme = "file";
+    binding.usage = "file:PATH";
+    binding.setup = file_setup;
+    binding.init = file_init;
+    binding.print = file_print;
+    binding.waiting = file_waiting;
+    binding.open_failure = file_open_failure;
+    binding.print_run = file_print_run;
+    return binding;
+}
+
+const printer_binding file_binding = file_slots();

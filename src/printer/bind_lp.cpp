@@ -1,7 +1,7 @@
 /*
  * lp:DEVICE: a printer character device, /dev/lpN of the lp driver or
- * /dev/usb/lpN of usblp, written a byte at a time without blocking, so that
- * each byte gets an answer within the service's wait.
+ * /dev/usb/lpN of usblp, written in runs without blocking, so that the
+ * first byte not taken gets its answer within the service's wait.
  */
 #include <cerrno>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "../messages.h"
 #include "binding.h"
 #include "port_status.h"
 #include "wait.h"
@@ -179,7 +180,7 @@ static uint8_t lp_print(uint8_t character)
 /* A close while bytes are still queued in usblp loses them: the end of
  * the run waits for the device as for any byte, unless it reports a fault.
  * The lp driver's write returns only once the port has the bytes. */
-static uint8_t lp_drain(uint32_t *not_taken)
+static uint8_t lp_end_job(const char **trouble)
 {
     int64_t deadline = 0;
 
@@ -191,7 +192,7 @@ static uint8_t lp_drain(uint32_t *not_taken)
     }
     uint8_t status = status_after_wait(device_status());
     if (status & PRN_FAULT_MASK)
-        *not_taken = static_cast<uint32_t>(queued);
+        *trouble = msg_reason_not_taken(queued);
     return status;
 }
 
@@ -211,6 +212,19 @@ static const char *lp_open_failure(const char **device)
     return strerror(open_error);
 }
 
-const printer_binding lp_binding = {"lp",         "lp:DEVICE", lp_setup, lp_init,
-                                    lp_print,     lp_finish,   nullptr,  lp_open_failure,
-                                    lp_print_run, nullptr,     lp_drain};
+static constexpr printer_binding lp_slots(void)
+{
+    printer_binding binding = {};
+    binding.scheme = "lp";
+    binding.usage = "lp:DEVICE";
+    binding.setup = lp_setup;
+    binding.init = lp_init;
+    binding.print = lp_print;
+    binding.open_failure = lp_open_failure;
+    binding.print_run = lp_print_run;
+    binding.end_job = lp_end_job;
+    binding.finish = lp_finish;
+    return binding;
+}
+
+const printer_binding lp_binding = lp_slots();

@@ -127,6 +127,16 @@ static const char *parport_open_failure(const char **device)
     return open_failure;
 }
 
-const printer_binding parport_binding = {"parport",    "parport:DEVICE",    parport_setup,
-                                         parport_init, parport_print,       nullptr,
-                                         nullptr,      parport_open_failure};
+static constexpr printer_binding parport_slots(void)
+{
+    printer_binding binding = {};
+    binding.scheme = "parport";
+    binding.usage = "parport:DEVICE";
+    binding.setup = parport_setup;
+    binding.init = parport_init;
+    binding.print = parport_print;
+    binding.open_failure = parport_open_failure;
+    return binding;
+}
+
+const printer_binding parport_binding = parport_slots();

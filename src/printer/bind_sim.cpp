@@ -74,5 +74,15 @@ static uint8_t sim_print(uint8_t character)
     return answer(PRN_PRINT, character);
 }
 
-const printer_binding sim_binding = {"sim",     "sim:PATH", sim_setup, sim_init,
-                                     sim_print, nullptr,    nullptr,   nullptr};
+static constexpr printer_binding sim_slots(void)
+{
+    printer_binding binding = {};
+    binding.scheme = "sim";
+    binding.usage = "sim:PATH";
+    binding.setup = sim_setup;
+    binding.init = sim_init;
+    binding.print = sim_print;
+    return binding;
+}
+
+const printer_binding sim_binding = sim_slots();

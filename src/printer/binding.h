@@ -4,43 +4,42 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "file_offset.h"
 #include "service.h"
 
 /*
  * A binding is one way of reaching printer port 0 on a host without the
  * BIOS: ESCPRINT_LPT1="scheme:argument" picks it, once, when the port is
  * initialised. Each binding lives in a file of its own and answers every
- * call as the BIOS would, with a status byte; none of them prints.
+ * call as the BIOS would, with a status byte; none of them prints. Each
+ * fills its table slot by slot, by name (binding.finish = ...), in a
+ * constexpr function of its own: two slots of the same type cannot change
+ * places unseen.
  */
 struct printer_binding {
-    const char *scheme; /* the text before the colon */
-    const char *usage;  /* the setting's form, for messages: "file:PATH" */
+    const char *scheme = nullptr; /* the text before the colon */
+    const char *usage = nullptr;  /* its forms, for messages: "file:PATH" */
 
     /* Takes the text after the colon, once, before any other call. Returns
      * nullptr, or why the setting names no usable port: the run then ends
      * with status 1 before anything is sent. */
-    const char *(*setup)(const char *argument);
+    const char *(*setup)(const char *argument) = nullptr;
 
     /* Initialises the port (service function 1); gives the status. */
-    uint8_t (*init)(void);
+    uint8_t (*init)(void) = nullptr;
 
     /* Offers one byte (service function 0); gives the status. PRN_TIMEOUT
      * means the byte was not taken and may be offered again. */
-    uint8_t (*print)(uint8_t character);
-
-    /* At the end of the process: lets the port take what it holds and
-     * closes it. Returns nullptr, or why bytes the printer was given may not
-     * have reached it. May be nullptr when there is nothing to finish. */
-    const char *(*finish)(void);
+    uint8_t (*print)(uint8_t character) = nullptr;
 
     /* Why the last time-out, in a few words, or nullptr; may be nullptr. */
-    const char *(*waiting)(void);
+    const char *(*waiting)(void) = nullptr;
 
     /* After init, or a call answered with PRN_IO_ERROR: nullptr, or why the
      * port could not be opened, in the system's words ("Permission
      * denied"), with *device set to what could not be opened. The port then
      * answers every byte with PRN_IO_ERROR. May be nullptr. */
-    const char *(*open_failure)(const char **device);
+    const char *(*open_failure)(const char **device) = nullptr;
 
     /* What a binding whose system takes many bytes per call adds; a binding
      * that leaves them out gets one print call per byte. */
@@ -50,14 +49,29 @@ struct printer_binding {
     size_t (*print_run)(const uint8_t *bytes, size_t count, uint8_t *status) = nullptr;
 
     /* As printer_service_lost says, for the last call. */
-    uint32_t (*lost)(void) = nullptr;
+    file_offset (*lost)(void) = nullptr;
 
-    /* At the end of the process, before finish, called for as long as it
+    /* As printer_service_unacknowledged says. */
+    file_offset (*unacknowledged)(void) = nullptr;
+
+    /* The end of the job, after the last byte, called for as long as it
      * answers PRN_TIMEOUT: waits up to one service wait for the printer to
-     * take what the system still holds for it. PRN_READY once it has; a
-     * fault status when it never will, with *not_taken how many bytes it
-     * did not take (0 when unknown). */
-    uint8_t (*drain)(uint32_t *not_taken) = nullptr;
+     * confirm that it has everything it was given. PRN_READY once it has
+     * (or when the port cannot tell more than that it took every byte); a
+     * fault status when it never will, with *trouble set to why, in the
+     * words of a message. May be nullptr: the port has every byte once it
+     * has taken it. */
+    uint8_t (*end_job)(const char **trouble) = nullptr;
+
+    /* Once, after the first call answered with PRN_IO_ERROR: nullptr, or a
+     * hint at a better setting ("port 631 speaks IPP: use cups:QUEUE"). */
+    const char *(*advice)(void) = nullptr;
+
+    /* At the end of the process, after end_job, or instead of it when the
+     * run ends early: closes the port, without waiting for the printer.
+     * Returns nullptr, or why bytes the printer was given may not have
+     * reached it. May be nullptr when there is nothing to close. */
+    const char *(*finish)(void) = nullptr;
 };
 
 /* What a printer that has taken a byte answers: not busy, selected. */
@@ -68,6 +82,7 @@ extern const printer_binding sim_binding;     /* bind_sim.cpp */
 extern const printer_binding parport_binding; /* bind_parport.cpp */
 extern const printer_binding lp_binding;      /* bind_lp.cpp */
 extern const printer_binding tcp_binding;     /* bind_tcp.cpp */
+extern const printer_binding cups_binding;    /* bind_cups.cpp */
 extern const printer_binding escp_binding;    /* bind_escp.cpp */
 
 /* The file that port 0 writes into, for a binding that writes into the file

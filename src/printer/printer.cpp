@@ -33,14 +33,14 @@ static size_t offer(const uint8_t *bytes, size_t count, uint8_t *status)
     return is_taken(*status) ? 1 : 0;
 }
 
-static void report_fault(uint8_t byte, uint8_t status, uint32_t offset)
+static void report_fault(uint8_t byte, uint8_t status, file_offset offset)
 {
     msg_printer_fault();
     if (inserting)
-        msg_fault_position(offset, offset);
+        msg_fault_position(offset);
     msg_fault_char(byte);
     msg_fault_status(status);
-    uint32_t lost = printer_service_lost();
+    file_offset lost = printer_service_lost();
     if (lost == 0)
         return;
     if (inserting && lost <= offset)
@@ -51,23 +51,23 @@ static void report_fault(uint8_t byte, uint8_t status, uint32_t offset)
 
 /* offset is that of bytes[0] in the inserted file, shown only while
  * inserting is set. */
-static void send_bytes(const uint8_t *bytes, size_t count, uint32_t offset)
+static void send_bytes(const uint8_t *bytes, size_t count, file_offset offset)
 {
-    /* The call may wait at the printer: what the user has been shown so far
-     * must be out of the process before that. */
-    flush_output();
-
     /* No count and no pause of its own: a printer that is not ready holds
      * the run at its first byte not taken, and the service's own wait paces
      * the retries. */
     while (count > 0) {
+        /* The call may wait at the printer: what the user has been shown so
+         * far, a fault report included, must be out of the process before
+         * that. */
+        flush_output();
         uint8_t status;
         size_t taken = offer(bytes, count, &status);
         if (taken > 0)
             status_sent(taken);
         bytes += taken;
         count -= taken;
-        offset += static_cast<uint32_t>(taken);
+        offset += taken;
         if (count == 0 || is_taken(status))
             continue;
         if (status & PRN_TIMEOUT) {
@@ -91,4 +91,15 @@ void printer_send(int byte)
 void printer_send_run(const uint8_t *bytes, size_t count)
 {
     send_bytes(bytes, count, insert_count);
+}
+
+bool printer_finish(void)
+{
+    uint8_t status;
+
+    flush_output();
+    while ((status = printer_service_end()) & PRN_TIMEOUT)
+        status_waiting(status);
+    status_sent(0); /* the wait is over: its line goes */
+    return !(status & PRN_FAULT_MASK);
 }

@@ -27,4 +27,12 @@ void printer_send(int byte);
  * leaves insert_count as it was. */
 void printer_send_run(const uint8_t *bytes, size_t count);
 
+/* The end of the run, after the last byte: waits, as for a byte and with
+ * the same status line, until the port confirms that the printer has
+ * everything it was given, then closes the port. Returns true then, or
+ * when the port cannot tell; false when the printer may not have every
+ * byte, after the port has said why on standard output. The run's exit
+ * status follows from it. */
+bool printer_finish(void);
+
 #endif

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "file_offset.h"
+
 /*
  * The printer service of the PC BIOS (interrupt 17h), or what stands in for
  * it on a host without one. It is the only way to the printer.
@@ -49,7 +51,20 @@ size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, ui
  * as taken just before the failed one the printer is known never to have
  * received (a network printer's connection broke before it acknowledged
  * them), 0 when none or when the service cannot tell. */
-uint32_t printer_service_lost(void);
+file_offset printer_service_lost(void);
+
+/* How many of the bytes answered as taken the printer has not acknowledged
+ * yet, 0 when none or when the service cannot tell. Safe in a signal
+ * handler: it asks the system, changes nothing and never prints. */
+file_offset printer_service_unacknowledged(void);
+
+/* The end of the job, after the last byte, called for as long as it
+ * answers PRN_TIMEOUT, each call waiting up to one service wait: returns
+ * PRN_READY once the printer has confirmed that it has every byte it was
+ * given (on a port that cannot tell, at once), and closes the port. A
+ * fault status when it never will: the service has then said on standard
+ * output why, and which bytes may not have reached the printer. */
+uint8_t printer_service_end(void);
 
 /* Why the last call answered with a time-out, in a few words ("not
  * connected"), or nullptr when the service cannot tell more than the status

@@ -66,7 +66,18 @@ size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, ui
 }
 
 /* A parallel port acknowledges each byte before the BIOS answers. */
-uint32_t printer_service_lost(void)
+file_offset printer_service_lost(void)
 {
     return 0;
+}
+
+file_offset printer_service_unacknowledged(void)
+{
+    return 0;
+}
+
+/* ... and so it has the last byte once the BIOS has answered for it. */
+uint8_t printer_service_end(void)
+{
+    return PRN_NOT_BUSY | PRN_SELECTED;
 }

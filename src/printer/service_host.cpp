@@ -50,33 +50,26 @@ static const printer_binding *find_binding(const char *value, const char **argum
     exit(1);
 }
 
-/* Runs at the end of the process, after the last byte. The printer is
- * waited for as for any byte: asleep, for as long as it takes, the status
- * line showing the wait; only a fault ends the wait. */
-static void finish_port0(void)
+static bool port0_closed; /* its finish has run */
+
+/* Closes the port, once. Returns nullptr, or why bytes may be lost. */
+static const char *close_port0(void)
 {
-    if (port0->drain != nullptr) {
-        uint32_t not_taken = 0;
-        uint8_t status;
-        while ((status = port0->drain(&not_taken)) & PRN_TIMEOUT)
-            status_waiting(status);
-        status_sent(0); /* the wait is over: its line goes */
-        if (status & PRN_FAULT_MASK) {
-            msg_port_not_taken(port0_setting, not_taken);
-            fflush(stdout);
-            _exit(1);
-        }
-    }
-    if (port0->finish == nullptr)
-        return;
-    const char *trouble = port0->finish();
-    if (trouble == nullptr)
-        return;
-    msg_port_trouble(port0_setting, trouble);
-    /* Bytes may not have reached the printer: the run did not succeed,
-     * whatever status it was ending with. */
-    fflush(stdout);
-    _exit(1);
+    if (port0_closed)
+        return nullptr;
+    port0_closed = true;
+    return port0->finish != nullptr ? port0->finish() : nullptr;
+}
+
+/* A run that ends early, with status 1 (a file that cannot be read), still
+ * closes the port, so that a capture is whole and a virtual printer keeps
+ * its pages. Nothing is waited for there, and the status stays the run's;
+ * the run's own end goes through printer_service_end instead. */
+static void close_port0_early(void)
+{
+    const char *trouble = close_port0();
+    if (trouble != nullptr)
+        msg_port_trouble(port0_setting, trouble);
 }
 
 /* Reads the setting and picks the binding; opens nothing. */
@@ -90,11 +83,12 @@ static void choose_port0(void)
             stat(default_parport + strlen("parport:"), &st) == 0 ? default_parport : default_file;
     const printer_binding *binding = find_binding(value, &port0_argument);
     if (binding == nullptr) {
-        char reason[256];
-        int used = snprintf(reason, sizeof reason, "not a printer port; use one of");
+        char forms[512] = "";
+        size_t used = 0;
         for (const printer_binding *known : bindings)
-            used += snprintf(reason + used, sizeof reason - used, " %s", known->usage);
-        reject_setting(value, reason);
+            used += static_cast<size_t>(snprintf(forms + used, sizeof forms - used, "%s%s",
+                                                 used > 0 ? " " : "", known->usage));
+        reject_setting(value, msg_reason_not_a_port(forms));
     }
     port0 = binding;
     port0_setting = value;
@@ -115,8 +109,7 @@ static void bind_port0(void)
     if (reason != nullptr)
         reject_setting(port0_setting, reason);
     port0_ready = true;
-    if (port0->finish != nullptr || port0->drain != nullptr)
-        atexit(finish_port0);
+    atexit(close_port0_early);
 }
 
 const char *port0_output(void)
@@ -131,10 +124,18 @@ const char *port0_output(void)
  * and the system's reason are said once, when the port answers with one. */
 static uint8_t tell_open_failure(uint8_t status)
 {
-    static bool told;
+    static bool told, advised;
     const char *device = nullptr;
 
-    if (told || !(status & PRN_IO_ERROR) || port0->open_failure == nullptr)
+    if (!(status & PRN_IO_ERROR))
+        return status;
+    if (!advised && port0->advice != nullptr) {
+        advised = true;
+        const char *advice = port0->advice();
+        if (advice != nullptr)
+            msg_port_advice(port0_setting, advice);
+    }
+    if (told || port0->open_failure == nullptr)
         return status;
     const char *reason = port0->open_failure(&device);
     if (reason != nullptr) {
@@ -180,7 +181,28 @@ size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, ui
     return taken;
 }
 
-uint32_t printer_service_lost(void)
+file_offset printer_service_lost(void)
 {
     return port0_ready && port0->lost != nullptr ? port0->lost() : 0;
+}
+
+file_offset printer_service_unacknowledged(void)
+{
+    return port0_ready && port0->unacknowledged != nullptr ? port0->unacknowledged() : 0;
+}
+
+uint8_t printer_service_end(void)
+{
+    const char *trouble = nullptr;
+
+    if (!port0_ready || port0_closed)
+        return PRN_READY;
+    uint8_t status = port0->end_job != nullptr ? port0->end_job(&trouble) : PRN_READY;
+    if (status & PRN_TIMEOUT)
+        return status;
+    const char *close_trouble = close_port0();
+    if (!(status & PRN_FAULT_MASK) && close_trouble == nullptr)
+        return PRN_READY;
+    msg_port_trouble(port0_setting, trouble != nullptr ? trouble : close_trouble);
+    return status & PRN_FAULT_MASK ? status : PRN_IO_ERROR;
 }

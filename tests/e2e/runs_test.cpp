@@ -230,7 +230,9 @@ TEST_F(Runs, EndOfRunReportsWhatABrokenConnectionNeverTook)
         run_result result = wait(pid);
         EXPECT_EQ(result.status, 1);
         const std::string message =
-            "-data\nescprint: " + setting + ": the printer did not take the last ";
+            "-data\nescprint: " + setting +
+            ": the printer broke the connection before it closed it: it never acknowledged the "
+            "last ";
         ASSERT_EQ(result.out.rfind(message, 0), 0u) << result.out;
         size_t not_taken = std::stoul(result.out.substr(message.size()));
         EXPECT_GT(not_taken, 0u);

@@ -95,8 +95,11 @@ TEST_F(Terminal, WaitingLineAppearsAndTheScreenEndsAsStandardOutput)
     start_in_terminal("ESCPRINT_LPT1=tcp:127.0.0.1:" + std::to_string(port) +
                       " '" ESCPRINT_BINARY "' script");
 
-    /* Nobody listens: the first byte waits, and the line says so. */
-    ASSERT_TRUE(screen_shows("waiting for printer (not connected)", 20s)) << screen();
+    /* Nobody listens: the first byte waits, and the line says where and why. */
+    ASSERT_TRUE(screen_shows("waiting for printer (not connected: 127.0.0.1 port " +
+                                 std::to_string(port) + ": refused)",
+                             20s))
+        << screen();
     EXPECT_EQ(screen().rfind("@\n", 0), 0u) << "the echo stays above the status line";
 
     int listener = listen_loopback(port);
@@ -188,7 +191,8 @@ TEST_F(Terminal, InterruptTakesTheLineOffAndEndsAsTheSignal)
         unlink(path("pid").c_str());
         start_in_terminal("sh -c 'echo $$ > pid; exec env ESCPRINT_LPT1=tcp:127.0.0.1:" +
                           std::to_string(free_port()) + " \"$0\" script' '" ESCPRINT_BINARY "'");
-        ASSERT_TRUE(screen_shows("waiting for printer (not connected)", 20s)) << screen();
+        ASSERT_TRUE(screen_shows("waiting for printer (not connected: 127.0.0.1 port", 20s))
+            << screen();
         pid_t pid = std::stoi(read("pid"));
         ASSERT_EQ(kill(pid, c.signal_number), 0);
         EXPECT_TRUE(screen_shows(c.end, 20s)) << screen();
@@ -224,7 +228,8 @@ TEST_F(OffTerminal, LongWaitIsNotedOnceAndItsEndToo)
                         "E");
     std::smatch lines;
     ASSERT_TRUE(std::regex_match(result.err, lines,
-                                 std::regex("escprint: waiting for printer \\(not connected\\) "
+                                 std::regex("escprint: waiting for printer \\(not connected: "
+                                            "127\\.0\\.0\\.1 port [0-9]+: refused\\) "
                                             "([0-9]+) s\n"
                                             "escprint: printer answering again after "
                                             "([0-9]+)\\.([0-9]) s\n")))

@@ -6,6 +6,8 @@
 #include <deque>
 #include <vector>
 
+#include "file_offset.h"
+
 /* A printer service that records every call and answers from a list. */
 struct service_call {
     uint8_t function;
@@ -24,8 +26,9 @@ extern std::deque<uint8_t> service_answers; /* then 0x90 when empty */
  * stops at the first not taken or after service_run_limit bytes. */
 extern bool service_runs;
 extern size_t service_run_limit;
-extern std::vector<size_t> run_offers; /* the count of every run call */
-extern uint32_t service_lost;          /* what printer_service_lost says */
+extern std::vector<size_t> run_offers;  /* the count of every run call */
+extern file_offset service_lost;        /* what printer_service_lost says */
+extern std::deque<uint8_t> end_answers; /* printer_service_end's, then 0x90 */
 
 /* close_stream fails (EIO) at this call, counted from 1; 0 never. */
 extern int failing_close;

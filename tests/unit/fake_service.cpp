@@ -7,7 +7,8 @@ std::deque<uint8_t> service_answers;
 bool service_runs;
 size_t service_run_limit = SIZE_MAX;
 std::vector<size_t> run_offers;
-uint32_t service_lost;
+file_offset service_lost;
+std::deque<uint8_t> end_answers;
 
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 {
@@ -45,7 +46,21 @@ size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, ui
     return taken;
 }
 
-uint32_t printer_service_lost(void)
+file_offset printer_service_lost(void)
 {
     return service_lost;
+}
+
+file_offset printer_service_unacknowledged(void)
+{
+    return 0;
+}
+
+uint8_t printer_service_end(void)
+{
+    if (end_answers.empty())
+        return 0x90;
+    uint8_t status = end_answers.front();
+    end_answers.pop_front();
+    return status;
 }

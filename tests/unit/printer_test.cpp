@@ -213,14 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
                              "  at offset 1 (0x00000001) of the inserted file\n"
                              "  byte 0x62 (98)\n"
                              "  status 0x08 (I/O error)\n"},
-                    run_case{"OffsetWrapsWithTheCount",
+                    run_case{"OffsetRunsPastFourGiB",
                              {0x90, 0x08},
                              "ab",
                              4294967295u,
                              0,
                              "ab",
                              "escprint: printer fault\n"
-                             "  at offset 0 (0x00000000) of the inserted file\n"
+                             "  at offset 4294967296 (0x100000000) of the inserted file\n"
                              "  byte 0x62 (98)\n"
                              "  status 0x08 (I/O error)\n"},
                     run_case{"BrokenConnectionSaysWhatWasNeverAcknowledged",
