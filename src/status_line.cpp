@@ -25,10 +25,13 @@ static int columns = 80;
 static volatile sig_atomic_t shown; /* read by the signal handler */
 static int64_t last_draw_ms;
 
-static const char *insert_name; /* nullptr between inserted files */
-static long long insert_size;   /* -1 when not known */
+/* Read by the signal handler too. */
+static const char *volatile insert_name; /* nullptr between inserted files */
+static long long insert_size;            /* -1 when not known */
 static int64_t insert_start_ms;
-static long long insert_sent; /* not insert_count, which wraps at 4 GiB */
+/* Bytes of the file answered so far: the offset of the first byte not yet
+ * taken, also within a run of bytes, which insert_count is not. */
+static volatile long long insert_sent;
 
 static int64_t waiting_since_ms; /* 0 while the printer takes bytes */
 static int64_t last_answer_ms;   /* when the byte before was answered, or the port first called */
@@ -44,18 +47,28 @@ static int64_t clock_ms(void)
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-/* An interrupted run takes its line off the screen, then ends as the signal
- * would have ended it. Only write(2) here: the signal may have come in the
- * middle of anything. */
-static void erase_and_end(int signal_number)
+/* An interrupted run takes its line off the screen and, in the middle of
+ * an inserted file, says where it was, as a fault report would; then it
+ * ends as the signal would have ended it. Only write(2) and the port's
+ * signal-safe count here: the signal may have come in the middle of
+ * anything. What standard output held is out already: the run flushes it
+ * before every wait and every read of an inserted file. */
+static void report_and_end(int signal_number)
 {
     if (shown)
         (void)!write(STDERR_FILENO, "\r\033[K", 4);
+    if (insert_name != nullptr) {
+        char report[512];
+        size_t length = msg_interrupted_text(report, sizeof report, insert_name,
+                                             static_cast<file_offset>(insert_sent),
+                                             printer_service_unacknowledged());
+        (void)!write(STDOUT_FILENO, report, length);
+    }
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
-static void erase_on_interrupt(void)
+static void report_on_interrupt(void)
 {
     static const int signals[] = {SIGINT, SIGTERM};
 
@@ -66,7 +79,7 @@ static void erase_on_interrupt(void)
          * ignoring what it was started ignoring. */
         if (sigaction(signal_number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
             continue;
-        action.sa_handler = erase_and_end;
+        action.sa_handler = report_and_end;
         sigemptyset(&action.sa_mask);
         (void)sigaction(signal_number, &action, nullptr);
     }
@@ -81,8 +94,7 @@ static bool on_terminal(void)
         winsize size;
         if (terminal == ON && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
             columns = size.ws_col;
-        if (terminal == ON)
-            erase_on_interrupt();
+        report_on_interrupt();
     }
     return terminal == ON;
 }
@@ -155,12 +167,12 @@ void status_insert_begin(const char *name, FILE *file)
 {
     struct stat st;
 
+    insert_sent = 0;
+    insert_name = name;
     if (!on_terminal())
         return;
-    insert_name = name;
     insert_size = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
     insert_start_ms = clock_ms();
-    insert_sent = 0;
 }
 
 void status_insert_end(void)
@@ -199,6 +211,8 @@ void status_sent(size_t bytes)
     }
     waiting_since_ms = 0;
     last_answer_ms = now;
+    if (insert_name != nullptr)
+        insert_sent = insert_sent + static_cast<long long>(bytes);
     if (terminal != ON)
         return;
     if (insert_name == nullptr) {
@@ -206,7 +220,6 @@ void status_sent(size_t bytes)
             status_erase();
         return;
     }
-    insert_sent += static_cast<long long>(bytes);
     if (was_waiting)
         draw(now);
     else

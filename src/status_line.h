@@ -10,7 +10,9 @@
  * terminal: how far an inserted file has got, and how long the printer has
  * kept a byte waiting. It is taken off the screen before anything is written
  * to standard output, and when SIGINT or SIGTERM ends the run, so the screen
- * ends up holding exactly what standard output holds. Nothing of it reaches
+ * ends up holding exactly what standard output holds. A run that SIGINT or
+ * SIGTERM ends in the middle of an inserted file says on standard output
+ * where it was (msg_interrupted_text), terminal or not. Nothing of it reaches
  * standard output, a pipe or a file: where standard error is no terminal, a
  * long wait gets one line there when it has lasted some seconds and one when
  * it is over, and nothing else is written.

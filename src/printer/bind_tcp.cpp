@@ -158,6 +158,22 @@ static const char *tcp_setup(const char *argument)
     return check_host(host_bracketed);
 }
 
+/* The host as the user wrote it, and for a name the address it gave: an
+ * address in numbers is shown as written (::1:9100, not ::0.1.145.0). */
+static void note_tried_address(const addrinfo *address)
+{
+    char number[INET6_ADDRSTRLEN];
+    in6_addr ipv6;
+    in_addr ipv4;
+
+    if (inet_pton(AF_INET6, host, &ipv6) == 1 || inet_aton(host, &ipv4) != 0 ||
+        getnameinfo(address->ai_addr, address->ai_addrlen, number, sizeof number, nullptr, 0,
+                    NI_NUMERICHOST) != 0)
+        snprintf(tried_address, sizeof tried_address, "%s", host);
+    else
+        snprintf(tried_address, sizeof tried_address, "%.200s (%s)", host, number);
+}
+
 static void start_connection(int fd)
 {
     printer_socket = fd;
@@ -183,9 +199,7 @@ static bool connect_once(int64_t deadline)
     }
     resolve_trouble = nullptr;
     for (addrinfo *address = addresses; address != nullptr; address = address->ai_next) {
-        if (getnameinfo(address->ai_addr, address->ai_addrlen, tried_address, sizeof tried_address,
-                        nullptr, 0, NI_NUMERICHOST) != 0)
-            snprintf(tried_address, sizeof tried_address, "%s", host);
+        note_tried_address(address);
         int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                         address->ai_protocol);
         if (fd < 0) {
@@ -296,6 +310,8 @@ static int read_back_channel(void)
 /* A broken connection answers the byte that met it with an I/O error. */
 static size_t connection_broke(uint8_t *status)
 {
+    /* What the printer said before it broke the connection may say why. */
+    (void)read_back_channel();
     *status = PRN_IO_ERROR;
     drop_connection();
     return 0;

@@ -122,19 +122,27 @@ const char *port0_output(void)
 
 /* The status alone would say only "I/O error", once per byte: the device
  * and the system's reason are said once, when the port answers with one. */
+/* Once, at the first fault: a setting that would serve better. */
+static void advise(void)
+{
+    static bool advised;
+
+    if (advised || port0->advice == nullptr)
+        return;
+    advised = true;
+    const char *advice = port0->advice();
+    if (advice != nullptr)
+        msg_port_advice(port0_setting, advice);
+}
+
 static uint8_t tell_open_failure(uint8_t status)
 {
-    static bool told, advised;
+    static bool told;
     const char *device = nullptr;
 
     if (!(status & PRN_IO_ERROR))
         return status;
-    if (!advised && port0->advice != nullptr) {
-        advised = true;
-        const char *advice = port0->advice();
-        if (advice != nullptr)
-            msg_port_advice(port0_setting, advice);
-    }
+    advise();
     if (told || port0->open_failure == nullptr)
         return status;
     const char *reason = port0->open_failure(&device);
@@ -204,5 +212,6 @@ uint8_t printer_service_end(void)
     if (!(status & PRN_FAULT_MASK) && close_trouble == nullptr)
         return PRN_READY;
     msg_port_trouble(port0_setting, trouble != nullptr ? trouble : close_trouble);
+    advise();
     return status & PRN_FAULT_MASK ? status : PRN_IO_ERROR;
 }

@@ -10,6 +10,11 @@
  * makes a printer that stops reading hold the sender soon. -1 on failure. */
 int listen_loopback(int port = 0, int receive_buffer = 0);
 
+/* A listener with what a printer's link has: Ethernet-sized segments
+ * (TCP_MAXSEG 1460) and a small receive buffer, both set before listen()
+ * so that the connection is made with them. -1 on failure. */
+int listen_like_a_printer(int receive_buffer);
+
 /* The port a socket is bound to. */
 int port_of(int fd);
 
