@@ -295,6 +295,47 @@ const char *msg_tcp_speaks_ipp(const char *port)
     return port_reason;
 }
 
+const char *msg_cups_bad_queue(const char *queue)
+{
+    snprintf(port_reason, sizeof port_reason, "'%.200s' is no CUPS queue name", queue);
+    return port_reason;
+}
+
+const char *msg_cups_no_queue(const char *queue, const char *server)
+{
+    snprintf(port_reason, sizeof port_reason, "no CUPS queue '%s' on the server %s", queue, server);
+    return port_reason;
+}
+
+const char *msg_cups_not_accepting(const char *queue, const char *message)
+{
+    snprintf(port_reason, sizeof port_reason, "the CUPS queue '%s' does not accept jobs%s%s", queue,
+             *message != '\0' ? ": " : "", message);
+    return port_reason;
+}
+
+const char *msg_cups_job_failed(const char *queue, int job, const char *why)
+{
+    snprintf(port_reason, sizeof port_reason, "CUPS job %s-%d %s", queue, job, why);
+    return port_reason;
+}
+
+const char *msg_cups_not_connected(const char *server, int reason)
+{
+    snprintf(port_reason, sizeof port_reason, "not connected: CUPS server %s: %s", server,
+             reason != 0 ? strerror(reason) : "no answer");
+    return port_reason;
+}
+
+const char *msg_cups_waiting(const char *queue, int job, const char *why, const char *message)
+{
+    int used = job > 0 ? snprintf(port_reason, sizeof port_reason, "job %s-%d %s", queue, job, why)
+                       : snprintf(port_reason, sizeof port_reason, "queue %s %s", queue, why);
+    if (*message != '\0' && used > 0 && static_cast<size_t>(used) < sizeof port_reason)
+        snprintf(port_reason + used, sizeof port_reason - used, ": %s", message);
+    return port_reason;
+}
+
 /* Appends text to out, as far as it fits; gives the new length. */
 static size_t append_text(char *out, size_t used, size_t size, const char *text)
 {

@@ -108,6 +108,14 @@ const char *msg_tcp_reset_at_end(file_offset sent, file_offset unacknowledged);
 const char *msg_tcp_silent_at_end(int seconds, file_offset sent);
 const char *msg_tcp_speaks_ipp(const char *port);
 
+/* The CUPS queue's reasons and waits (cups:), as those of tcp: above. */
+const char *msg_cups_bad_queue(const char *queue);
+const char *msg_cups_no_queue(const char *queue, const char *server);
+const char *msg_cups_not_accepting(const char *queue, const char *message);
+const char *msg_cups_job_failed(const char *queue, int job, const char *why);
+const char *msg_cups_not_connected(const char *server, int reason);
+const char *msg_cups_waiting(const char *queue, int job, const char *why, const char *message);
+
 /* The virtual ESC/P printer's reasons, which its binding hands back for
  * msg_bad_setting and msg_port_trouble. Each text lasts until the next call
  * of any of them; a page is named as within the folder. */

@@ -38,3 +38,17 @@ uint8_t status_for_send_error(int err)
         return PRN_TIMEOUT;
     return PRN_IO_ERROR;
 }
+
+uint8_t status_from_cups(int queue_state, bool media_empty, int job_state)
+{
+    const int QUEUE_STOPPED = 5;
+    const int JOB_HELD = 4, JOB_CANCELLED = 7, JOB_ABORTED = 8;
+
+    if (job_state == JOB_ABORTED || job_state == JOB_CANCELLED)
+        return PRN_IO_ERROR | PRN_SELECTED | PRN_NOT_BUSY;
+    if (queue_state == QUEUE_STOPPED || job_state == JOB_HELD)
+        return PRN_TIMEOUT | PRN_SELECTED;
+    if (media_empty)
+        return PRN_OUT_OF_PAPER | PRN_SELECTED | PRN_NOT_BUSY;
+    return PRN_READY;
+}

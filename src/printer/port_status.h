@@ -35,4 +35,13 @@ uint8_t status_for_write_error(int err);
  * ECONNRESET among them, is an I/O error and ends the connection. */
 uint8_t status_for_send_error(int err);
 
+/* What CUPS says of a queue and its job, in the BIOS's form. queue_state
+ * is IPP's printer-state (3 idle, 4 processing, 5 stopped), job_state its
+ * job-state (3 pending, 4 held, 5 processing, 6 stopped, 7 cancelled,
+ * 8 aborted, 9 completed; 0 when not known). A job that is aborted or
+ * cancelled is an I/O error; a stopped queue or a held job a time-out (the
+ * run is held until they go on); media-empty among the printer's reasons
+ * is paper out; anything else is ready. */
+uint8_t status_from_cups(int queue_state, bool media_empty, int job_state);
+
 #endif

@@ -70,4 +70,26 @@ TEST(PortStatus, ErrnoSorting)
         EXPECT_EQ(status_for_send_error(c.in), c.out) << c.in;
 }
 
+TEST(PortStatus, WhatCupsSaysOfTheQueueAndTheJob)
+{
+    const struct {
+        int queue, job;
+        bool media_empty;
+        uint8_t status;
+    } cases[] = {
+        {3, 5, false, 0x90}, /* idle queue, job printing: ready */
+        {4, 3, false, 0x90}, /* pending behind another job */
+        {4, 0, false, 0x90}, /* the job not known yet */
+        {5, 3, false, 0x11}, /* stopped queue: the run is held */
+        {3, 4, false, 0x11}, /* held job */
+        {4, 5, true, 0xb0},  /* media-empty: paper out */
+        {5, 3, true, 0x11},  /* stopped with no paper: held, not a fault per byte */
+        {3, 8, false, 0x98}, /* aborted */
+        {5, 7, true, 0x98},  /* cancelled, whatever the queue says */
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(status_from_cups(c.queue, c.media_empty, c.job), c.status)
+            << c.queue << " " << c.job << " " << c.media_empty;
+}
+
 } // namespace
