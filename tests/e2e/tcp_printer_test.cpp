@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -261,6 +262,42 @@ TEST_F(TcpPrinter, WebServerOnThePortPointsAtCups)
                               "CUPS queue use cups:QUEUE"),
               std::string::npos)
         << result.err;
+}
+
+} // namespace
+
+namespace {
+
+/* What the run has said is out of the process before it waits: the echo
+ * of an insertion line whose file blocks on opening, and a fault report
+ * followed by a printer that stays away. */
+TEST_F(TcpPrinter, WhatTheRunSaidIsOutBeforeItWaits)
+{
+    write("script", "@\n-fifo\n");
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    pid_t pid = start({"script"}, {{"ESCPRINT_LPT1", "file:/dev/null"}});
+    for (int tries = 0; tries < 50 && read(".stdout") != "@\n-fifo\n"; tries++)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(read(".stdout"), "@\n-fifo\n") << "the echo is out while the open waits";
+    kill(pid, SIGTERM);
+    wait(pid);
+
+    write("script", "-data\n");
+    write("data", random_bytes(1 << 20));
+    int listener = listen_like_a_printer(16384);
+    ASSERT_GE(listener, 0);
+    pid = start({"script"}, port0_at(listener));
+    int connection = accept_printer(listener);
+    close(listener); /* then switched off */
+    receive(connection, 1000);
+    close(connection);
+    for (int tries = 0; tries < 50 && read(".stdout").find("status") == std::string::npos; tries++)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_NE(read(".stdout").find("escprint: printer fault\n  at offset "), std::string::npos)
+        << read(".stdout");
+    kill(pid, SIGTERM);
+    run_result result = wait(pid);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
 }
 
 } // namespace
