@@ -239,7 +239,7 @@ static size_t cups_print_run(const uint8_t *bytes, size_t count, uint8_t *status
     if (seen & PRN_IO_ERROR) {
         end_job_line();
         job_id = 0;
-        *status = PRN_IO_ERROR;
+        *status = seen;
         return 0;
     }
     if (cupsWriteRequestData(job_line, reinterpret_cast<const char *>(bytes), count) !=
