@@ -62,6 +62,7 @@ void insert_file(void)
      * read again after either. */
     size_t got;
     do {
+        flush_output(); /* a read may wait too: a fault report goes out first */
         got = fread(insert_block, 1, sizeof insert_block, file);
         int read_error = errno;
         if (got > 0) {

@@ -158,6 +158,24 @@ TEST_F(Cups, DisabledQueueHoldsTheRunUntilItIsEnabled)
     EXPECT_TRUE(got[0] == data) << got[0].size() << " bytes";
 }
 
+TEST_F(Cups, ServerThatCannotBeReachedHoldsTheRun)
+{
+    write("script", "@\n");
+    std::map<std::string, std::string> env = queue();
+    env["CUPS_SERVER"] = dir + "/no-such.sock";
+    pid_t pid = start({"script"}, env);
+    for (int tries = 0; tries < 150 && read(".stderr").empty(); tries++)
+        std::this_thread::sleep_for(100ms);
+    kill(pid, SIGTERM);
+    run_result result = wait(pid);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(result.err.rfind("escprint: waiting for printer (not connected: CUPS server " + dir +
+                                   "/no-such.sock: ",
+                               0),
+              0u)
+        << result.err;
+}
+
 TEST_F(Cups, PrinterThatResetsMidJobIsReported)
 {
     reset_after = 1000;
