@@ -178,9 +178,12 @@ TEST_F(Cups, ServerThatCannotBeReachedHoldsTheRun)
 
 TEST_F(Cups, PrinterThatResetsMidJobIsReported)
 {
+    /* Larger than the buffers between CUPS's socket back end and the
+     * printer: the back end is still writing when the reset comes, and so
+     * fails the job, which the abort-job policy then aborts. */
     reset_after = 1000;
     write("script", "-data\n");
-    write("data", random_bytes(200000));
+    write("data", random_bytes(16 << 20));
     run_result result = run({"script"}, queue());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.rfind("-data\nescprint: cups:sink: CUPS job sink-", 0), 0u) << result.out;
