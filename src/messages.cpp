@@ -314,6 +314,13 @@ const char *msg_cups_not_accepting(const char *queue, const char *message)
     return port_reason;
 }
 
+const char *msg_cups_refused(const char *queue, const char *why)
+{
+    snprintf(port_reason, sizeof port_reason, "CUPS will not tell of the queue '%s': %s", queue,
+             why);
+    return port_reason;
+}
+
 const char *msg_cups_job_failed(const char *queue, int job, const char *why)
 {
     snprintf(port_reason, sizeof port_reason, "CUPS job %s-%d %s", queue, job, why);

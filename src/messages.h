@@ -112,6 +112,7 @@ const char *msg_tcp_speaks_ipp(const char *port);
 const char *msg_cups_bad_queue(const char *queue);
 const char *msg_cups_no_queue(const char *queue, const char *server);
 const char *msg_cups_not_accepting(const char *queue, const char *message);
+const char *msg_cups_refused(const char *queue, const char *why);
 const char *msg_cups_job_failed(const char *queue, int job, const char *why);
 const char *msg_cups_not_connected(const char *server, int reason);
 const char *msg_cups_waiting(const char *queue, int job, const char *why, const char *message);

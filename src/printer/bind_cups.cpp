@@ -66,7 +66,8 @@ static ipp_t *ask(ipp_t *request)
 
 struct queue_view {
     bool found;
-    int state; /* printer-state */
+    bool refused; /* CUPS would not say: cupsLastErrorString() says why */
+    int state;    /* printer-state */
     bool accepting;
     bool media_empty;
 };
@@ -84,9 +85,12 @@ static bool look_at_queue(queue_view *view)
     *view = {};
     if (answer == nullptr && asking == nullptr)
         return false;
-    view->found = cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
-    if (answer == nullptr)
+    view->found = cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND;
+    view->refused = view->found && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+    if (answer == nullptr || view->refused) {
+        ippDelete(answer);
         return true;
+    }
     ipp_attribute_t *attribute = ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM);
     view->state = attribute != nullptr ? ippGetInteger(attribute, 0) : IPP_PSTATE_IDLE;
     attribute = ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
@@ -149,6 +153,8 @@ static const char *cups_setup(const char *argument)
         return nullptr;
     if (!view.found)
         return msg_cups_no_queue(queue, cupsServer());
+    if (view.refused)
+        return msg_cups_refused(queue, cupsLastErrorString());
     if (!view.accepting)
         return msg_cups_not_accepting(queue, state_message);
     return nullptr;

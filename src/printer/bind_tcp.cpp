@@ -47,7 +47,7 @@ static uint64_t sent_on_connection;  /* bytes the kernel took for it */
 static uint64_t sent_at_last_read;   /* sent_on_connection when last read */
 static bool printer_said_end;        /* it closed its side: nothing more to read */
 static bool printer_speaks_http;     /* its first words were "HTTP/" */
-static size_t printer_words;         /* bytes it said on this connection, up to 5 */
+static size_t printer_words;         /* bytes it said on this connection */
 static file_offset lost_bytes;       /* of the last fault, for tcp_lost */
 static bool job_ended;               /* the write side is shut */
 static int64_t last_word_ms;         /* at the end: when the printer last said something */
@@ -55,7 +55,7 @@ static uint64_t unacknowledged_then; /* at the end: at that time */
 
 static const char *resolve_trouble;     /* why the last connect found no address */
 static int connect_error;               /* why the last connect failed, 0 if it did not */
-static char tried_address[sizeof host]; /* the address last tried, as a number */
+static char tried_address[sizeof host]; /* the host last tried, with its address */
 
 /* Names under .invalid never resolve (RFC 6761): known without asking a name
  * server, which may be slow or away. */
@@ -405,6 +405,9 @@ static uint8_t tcp_end_job(const char **trouble)
     for (;;) {
         int broke = read_back_channel();
         uint64_t left_unacknowledged = unacknowledged(&closed);
+        /* The close may have come between the read and the look. */
+        if (broke == 0 && closed && !printer_said_end)
+            broke = read_back_channel();
         if (broke != 0 || (closed && !(printer_said_end && left_unacknowledged == 0))) {
             *trouble = msg_tcp_reset_at_end(sent_on_connection, left_unacknowledged);
             return PRN_IO_ERROR;
