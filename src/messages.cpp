@@ -295,6 +295,11 @@ const char *msg_tcp_speaks_ipp(const char *port)
     return port_reason;
 }
 
+const char *msg_cups_not_built(void)
+{
+    return "this escprint was built without CUPS (ESCPRINT_CUPS=OFF)";
+}
+
 const char *msg_cups_bad_queue(const char *queue)
 {
     snprintf(port_reason, sizeof port_reason, "'%.200s' is no CUPS queue name", queue);

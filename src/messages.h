@@ -109,6 +109,7 @@ const char *msg_tcp_silent_at_end(int seconds, file_offset sent);
 const char *msg_tcp_speaks_ipp(const char *port);
 
 /* The CUPS queue's reasons and waits (cups:), as those of tcp: above. */
+const char *msg_cups_not_built(void);
 const char *msg_cups_bad_queue(const char *queue);
 const char *msg_cups_no_queue(const char *queue, const char *server);
 const char *msg_cups_not_accepting(const char *queue, const char *message);
