@@ -1,6 +1,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <random>
@@ -110,6 +112,19 @@ TEST_F(Cups, LetterArrivesIdentical)
                               "\x1b"
                               "E")
         << got[0].size() << " bytes";
+}
+
+TEST_F(Cups, ExampleLetterArrivesIdentical)
+{
+    const std::string top = EXAMPLES_DIR "/..";
+    EXPECT_EQ(shell("cd '" + top + "' && CUPS_SERVER='" + server.socket +
+                    "' ESCPRINT_LPT1=cups:sink escprint examples/letter.prn > '" + dir + "/out'"),
+              0);
+    std::ifstream expected(top + "/examples/letter.prn.out", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(expected)), std::istreambuf_iterator<char>());
+    std::vector<std::string> got = printed();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0] == bytes) << got[0].size() << " bytes of " << bytes.size();
 }
 
 TEST_F(Cups, MissingQueueEndsTheRunBeforeAnythingIsSent)
