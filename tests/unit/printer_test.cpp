@@ -264,3 +264,28 @@ TEST(PrinterInit, OneCallWhateverTheAnswer)
 }
 
 } // namespace
+
+namespace {
+
+/* The end of the run waits through time-outs, as at a byte, and its
+ * answer is the run's: only a fault says the printer may not have it. */
+TEST(PrinterFinish, WaitsThroughTimeOutsAndFailsOnlyOnAFault)
+{
+    const struct {
+        std::deque<uint8_t> answers;
+        bool confirmed;
+    } cases[] = {
+        {{0x90}, true},        {{0x01, 0x09, 0x01, 0x90}, true}, /* time-outs, fault bits or not */
+        {{0x01, 0x08}, false}, {{0x28}, false},
+        {{0x10}, true},
+    };
+    for (const auto &c : cases) {
+        end_answers = c.answers;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(printer_finish(), c.confirmed);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the port says why, not this";
+        EXPECT_TRUE(end_answers.empty()) << "every time-out was waited through";
+    }
+}
+
+} // namespace

@@ -73,4 +73,27 @@ TEST_F(CloseFailure, OfAnInsertedFileEndsTheRunAfterItsBytes)
     EXPECT_EQ(run("-data\nE\n", 1), "-data\nescprint: cannot close 'data': Input/output error\n");
 }
 
+/* The printer's answer at the end of the run is the run's status: nothing
+ * at the process end decides it behind the run's back. */
+using EndOfRun = CloseFailure;
+
+TEST_F(EndOfRun, PrintersAnswerDecidesTheStatus)
+{
+    const struct {
+        std::deque<uint8_t> end;
+        int status;
+    } cases[] = {{{0x90}, 0}, {{0x01, 0x90}, 0}, {{0x01, 0x08}, 1}};
+    std::string name = dir + "/script";
+    write_file(name, "E\n");
+    for (const auto &c : cases) {
+        EXPECT_EXIT(
+            {
+                end_answers = c.end;
+                run_in_child(name, dir + "/out", 0);
+            },
+            testing::ExitedWithCode(c.status), "");
+        EXPECT_EQ(read_file(dir + "/out"), "E\n");
+    }
+}
+
 } // namespace
