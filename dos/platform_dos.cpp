@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The platform on MS-DOS: a run always has its standard handles, and the
  * printer port is reached through the BIOS, never through a file. Built

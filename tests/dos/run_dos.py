@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """ESCPRINT.COM under DOSBox, each case against the Linux build.
 
     run_dos.py GROUP ESCPRINT.COM SIMPRN.COM ESCPRINT SOURCE_DIR WORK_DIR
