@@ -6,9 +6,16 @@
  */
 #include "platform.h"
 
+#include <cstring>
+
 void guard_standard_streams(void) {}
 
 bool reads_printer_output(FILE *, const char *)
 {
     return false;
+}
+
+bool is_system_help_option(const char *argument)
+{
+    return strcmp(argument, "/?") == 0;
 }

@@ -29,4 +29,8 @@ void guard_standard_streams(void);
  * device reads nothing back. */
 bool reads_printer_output(FILE *stream, const char *name);
 
+/* True when argument asks for the usage in the system's own form, beside
+ * --help: "/?" on MS-DOS. Never on a POSIX host, where "/?" names a file. */
+bool is_system_help_option(const char *argument);
+
 #endif

@@ -26,6 +26,11 @@ void guard_standard_streams(void)
     }
 }
 
+bool is_system_help_option(const char *)
+{
+    return false;
+}
+
 bool reads_printer_output(FILE *stream, const char *name)
 {
     const char *output = port0_output();

@@ -31,6 +31,12 @@ bool reads_printer_output(FILE *, const char *)
     return false;
 }
 
+/* As on a POSIX host. */
+bool is_system_help_option(const char *)
+{
+    return false;
+}
+
 size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, uint8_t *status)
 {
     if (!service_runs)
