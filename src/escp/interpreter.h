@@ -45,6 +45,6 @@ bool escp_end(void);
  * or not rendered by this class). */
 bool escp_escape_seen(uint8_t command);
 bool escp_control_seen(uint8_t code);
-int escp_unknown_commands(void);
+int escp_unrendered_commands(void);
 
 #endif

@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include "../escp/interpreter.h"
-#include "../escp/pdf_job.h"
-#include "../escp/png_page.h"
+#include "../page/pdf_job.h"
+#include "../page/png_page.h"
 #include "../messages.h"
 #include "binding.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "escp/interpreter.h"
-#include "escp/page.h"
+#include "page/page.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ TEST(EscpParser, ParametersAndUnknownCommandsTakeTheirBytes)
     EXPECT_EQ(count_ink(), 0);
     print("\x1bzA\r"); /* an unknown command takes 'z' only */
     EXPECT_GT(count_ink(), 0);
-    EXPECT_EQ(escp_unknown_commands(), 1);
+    EXPECT_EQ(escp_unrendered_commands(), 1);
 }
 
 TEST(EscpParser, CanEmptiesTheLineBuffer)
