@@ -17,9 +17,9 @@
 #include <unistd.h>
 
 #include "../escp/interpreter.h"
+#include "../messages.h"
 #include "../page/pdf_job.h"
 #include "../page/png_page.h"
-#include "../messages.h"
 #include "binding.h"
 
 /* More pages than any real job prints: a stream that runs away (form feeds
