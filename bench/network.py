@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Measures escprint's network printer ports against the bulk senders a user
 would otherwise use, side by side in one run.
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_SCRIPT_RUN_H
 #define ESCPRINT_SCRIPT_RUN_H
 
@@ -10,7 +11,10 @@
  * the port writes into, the port says at the end that the printer may not
  * have every byte, or standard output could not be written. A script that
  * cannot be read at all leaves the port untouched. Nothing else decides the
- * status: what runs at the process end closes the port, never changes it. */
+ * status: what runs at the process end closes the port, never changes it.
+ * The argument --help (or the system's own form of it, "/?" on DOS) prints
+ * the usage and --version the version, on standard output, touching no
+ * file and no port, and the process ends with status 0. */
 [[noreturn]] void script_run(int argc, char **argv);
 
 #endif

@@ -1,9 +1,10 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Bit images: columns of pins, a byte for each 8 of them, the top pin in
  * the most significant bit. Graphics never wrap: columns past the right
  * margin are dropped.
  */
-#include "printer.h"
+#include "state.h"
 
 struct image_mode {
     int mode;     /* ESC * m */
@@ -33,15 +34,15 @@ static bool take_column_byte(uint8_t byte)
     if (column_read < image.bytes)
         return true;
     column_read = 0;
-    if (drawn && printer.x < printer.right_margin) {
-        int pin_pitch = printer.printer_class == CLASS_FX ? INCH / 72 : INCH / image.pins_dpi;
+    if (drawn && escp.x < escp.right_margin) {
+        int pin_pitch = escp.printer_class == CLASS_FX ? INCH / 72 : INCH / image.pins_dpi;
         int pins = nine_pin ? 9 : image.bytes * 8;
         for (int pin = 0; pin < pins; pin++)
             if (column[pin / 8] & (0x80 >> (pin % 8)))
-                strike(printer.x, printer.y + pin * pin_pitch, printer.inks);
+                strike(escp.x, escp.y + pin * pin_pitch, escp.inks);
     }
     if (drawn)
-        printer.x += INCH / image.dpi;
+        escp.x += INCH / image.dpi;
     return true;
 }
 
@@ -55,14 +56,14 @@ static void start_image(int mode, long columns, bool ninth)
     if (ninth)
         image.bytes = 2;
     /* A 9-pin printer has no 24-pin modes: it takes their data only. */
-    drawn = rendering() && !(printer.printer_class == CLASS_FX && image.bytes > 2);
+    drawn = rendering() && !(escp.printer_class == CLASS_FX && image.bytes > 2);
     column_read = 0;
     take_data(columns * image.bytes, take_column_byte);
 }
 
 bool bit_image(uint8_t command, const uint8_t *p, int)
 {
-    long two = p[0] + 256L * p[1];
+    long two = word(p);
     switch (command) {
     case 'K':
         start_image(0, two, false);
@@ -77,10 +78,10 @@ bool bit_image(uint8_t command, const uint8_t *p, int)
         start_image(3, two, false);
         break;
     case '^':
-        start_image(p[0], p[1] + 256L * p[2], true);
+        start_image(p[0], word(p + 1), true);
         break;
     default: /* '*' */
-        start_image(p[0], p[1] + 256L * p[2], false);
+        start_image(p[0], word(p + 1), false);
         break;
     }
     return true;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The command table of the virtual printer and the byte loop that reads
  * parameters by it: every ESC/P and ESC/P2 command takes exactly the bytes
@@ -6,9 +7,9 @@
  */
 #include <cstring>
 
+#include "../page/page.h"
 #include "interpreter.h"
-#include "page.h"
-#include "printer.h"
+#include "state.h"
 
 enum shape : uint8_t {
     FIXED,   /* count bytes */
@@ -174,7 +175,7 @@ static const command control_codes[] = {
     {0x18, FIXED, 0, CLASS_ALL, control_table, "CAN: empties the line buffer"},
 };
 
-printer_state printer;
+escp_state escp;
 
 /* The reader. */
 static enum {
@@ -230,7 +231,7 @@ bool rendering(void)
 static bool carry_out(void)
 {
     state = TEXT;
-    rendered = (current->classes & printer.printer_class) != 0;
+    rendered = (current->classes & escp.printer_class) != 0;
     if (!rendered)
         unknown_commands++;
     if (!rendered && current->form != DATA && current->handler != remote_mode)
@@ -313,7 +314,7 @@ static bool take_user_character(uint8_t byte)
         pattern_left--;
     } else {
         header[header_read++] = byte;
-        bool fx = printer.printer_class == CLASS_FX;
+        bool fx = escp.printer_class == CLASS_FX;
         if (fx || header_read == 3) {
             pattern_left = fx ? 11 : header[1] * 3;
             header_read = 0;
@@ -379,7 +380,7 @@ static bool text_byte(uint8_t byte)
         state = ESCAPE;
         return true;
     }
-    if (byte == 0x1c && printer.printer_class != CLASS_FX) { /* an FX ignores FS */
+    if (byte == 0x1c && escp.printer_class != CLASS_FX) { /* an FX ignores FS */
         control_seen[byte] = true;
         state = FS_PREFIX;
         return true;
@@ -529,7 +530,7 @@ bool escp_control_seen(uint8_t code)
     return control_seen[code];
 }
 
-int escp_unknown_commands(void)
+int escp_unrendered_commands(void)
 {
     return unknown_commands;
 }

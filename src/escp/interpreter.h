@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_ESCP_INTERPRETER_H
 #define ESCPRINT_ESCP_INTERPRETER_H
 
@@ -44,6 +45,6 @@ bool escp_end(void);
  * or not rendered by this class). */
 bool escp_escape_seen(uint8_t command);
 bool escp_control_seen(uint8_t code);
-int escp_unknown_commands(void);
+int escp_unrendered_commands(void);
 
 #endif

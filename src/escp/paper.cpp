@@ -1,10 +1,11 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Page and paper: the sheet and the page on it, the print position, line
  * spacing, feeds and margins, in the units of the printer class.
  */
+#include "../page/page.h"
 #include "interpreter.h"
-#include "page.h"
-#include "printer.h"
+#include "state.h"
 
 /* What escp_choose chose; FX on letter until then. */
 static escp_printer_class chosen_class = ESCP_FX;
@@ -51,27 +52,26 @@ void paper_defaults(void)
         {INCH * 210 * 10 / 254, INCH * 2970 / 254}, /* A4, 210 by 297 mm */
         {INCH * 17 / 2, INCH * 14},                 /* legal */
     };
-    printer.printer_class = geometry().bit;
-    printer.paper_width = sizes[chosen_paper][0];
-    printer.paper_length = sizes[chosen_paper][1];
-    printer.left_edge = geometry().left_edge;
-    if (printer.left_edge < 0) /* the print head's 80 pica columns */
-        printer.left_edge =
-            printer.paper_width > 8 * INCH ? (printer.paper_width - 8 * INCH) / 2 : 0;
-    printer.page_length = printer.paper_length;
-    printer.top_margin = geometry().top_of_form;
-    printer.bottom_margin = 0;
-    printer.skip_length = 0;
-    printer.left_margin = printer.left_edge;
-    printer.right_margin = printer.left_edge + 8 * INCH;
-    printer.line_spacing = INCH / 6;
-    printer.vertical_tab_count = 0;
-    printer.unit_page = printer.unit_down = INCH / 360;
-    printer.unit_across = 0; /* each command's own until ESC ( U */
-    printer.raster_down = printer.raster_across = INCH / 360;
-    printer.x = printer.left_margin;
-    printer.dot_width = geometry().dot_across;
-    printer.dot_height = geometry().dot_down;
+    escp.printer_class = geometry().bit;
+    escp.paper_width = sizes[chosen_paper][0];
+    escp.paper_length = sizes[chosen_paper][1];
+    escp.left_edge = geometry().left_edge;
+    if (escp.left_edge < 0) /* the print head's 80 pica columns */
+        escp.left_edge = escp.paper_width > 8 * INCH ? (escp.paper_width - 8 * INCH) / 2 : 0;
+    escp.page_length = escp.paper_length;
+    escp.top_margin = geometry().top_of_form;
+    escp.bottom_margin = 0;
+    escp.skip_length = 0;
+    escp.left_margin = escp.left_edge;
+    escp.right_margin = escp.left_edge + 8 * INCH;
+    escp.line_spacing = INCH / 6;
+    escp.vertical_tab_count = 0;
+    escp.unit_page = escp.unit_down = INCH / 360;
+    escp.unit_across = 0; /* each command's own until ESC ( U */
+    escp.raster_down = escp.raster_across = INCH / 360;
+    escp.x = escp.left_margin;
+    escp.dot_width = geometry().dot_across;
+    escp.dot_height = geometry().dot_down;
 }
 
 int pixel_across(int units)
@@ -89,20 +89,20 @@ static void clear_page(void)
     int dpi_across = geometry().dpi_across, dpi_down = geometry().dpi_down;
     if (fine_raster)
         dpi_across = dpi_down = 720;
-    page_clear(static_cast<int>(static_cast<long long>(printer.paper_width) * dpi_across / INCH),
-               static_cast<int>(static_cast<long long>(printer.page_length) * dpi_down / INCH),
+    page_clear(static_cast<int>(static_cast<long long>(escp.paper_width) * dpi_across / INCH),
+               static_cast<int>(static_cast<long long>(escp.page_length) * dpi_down / INCH),
                dpi_across, dpi_down);
 }
 
 void new_page(void)
 {
     clear_page();
-    printer.y = printer.top_margin;
+    escp.y = escp.top_margin;
 }
 
 void ask_fine_raster(void)
 {
-    if (printer.printer_class != CLASS_ESCP2 || fine_raster)
+    if (escp.printer_class != CLASS_ESCP2 || fine_raster)
         return;
     fine_raster = true;
     if (!page_inked())
@@ -113,9 +113,9 @@ void ask_fine_raster(void)
  * perforation, or the bottom margin that ESC ( c set. */
 static int last_position(void)
 {
-    if (printer.bottom_margin > 0)
-        return printer.bottom_margin;
-    return printer.page_length - printer.skip_length;
+    if (escp.bottom_margin > 0)
+        return escp.bottom_margin;
+    return escp.page_length - escp.skip_length;
 }
 
 static bool end_page(void)
@@ -129,10 +129,10 @@ static bool end_page(void)
 bool feed(int units)
 {
     print_line();
-    printer.y += units;
-    if (printer.y < printer.top_margin)
-        printer.y = printer.top_margin;
-    if (printer.y < last_position())
+    escp.y += units;
+    if (escp.y < escp.top_margin)
+        escp.y = escp.top_margin;
+    if (escp.y < last_position())
         return true;
     bool kept = end_page();
     ended_by_feed = true;
@@ -141,9 +141,9 @@ bool feed(int units)
 
 bool line_feed(void)
 {
-    printer.x = printer.left_margin;
-    printer.double_width_line = false;
-    return feed(printer.line_spacing);
+    escp.x = escp.left_margin;
+    escp.double_width_line = false;
+    return feed(escp.line_spacing);
 }
 
 /* Drivers feed to the page's end, or a little past it, and then send a
@@ -151,13 +151,13 @@ bool line_feed(void)
  * nothing has been printed on since, it goes back to the top of form. */
 bool form_feed(void)
 {
-    printer.x = printer.left_margin;
-    printer.double_width_line = false;
+    escp.x = escp.left_margin;
+    escp.double_width_line = false;
     print_line();
     bool blank_after_feed = ended_by_feed && !page_inked();
     ended_by_feed = false;
     if (blank_after_feed) {
-        printer.y = printer.top_margin;
+        escp.y = escp.top_margin;
         return true;
     }
     return end_page();
@@ -165,14 +165,14 @@ bool form_feed(void)
 
 bool vertical_tab(void)
 {
-    if (printer.vertical_tab_count == 0)
+    if (escp.vertical_tab_count == 0)
         return line_feed();
-    for (int i = 0; i < printer.vertical_tab_count; i++) {
-        int stop = printer.top_margin + printer.vertical_tabs[i];
-        if (stop > printer.y) {
-            printer.x = printer.left_margin;
-            printer.double_width_line = false;
-            return feed(stop - printer.y);
+    for (int i = 0; i < escp.vertical_tab_count; i++) {
+        int stop = escp.top_margin + escp.vertical_tabs[i];
+        if (stop > escp.y) {
+            escp.x = escp.left_margin;
+            escp.double_width_line = false;
+            return feed(stop - escp.y);
         }
     }
     return form_feed();
@@ -181,17 +181,15 @@ bool vertical_tab(void)
 void carriage_return(void)
 {
     print_line();
-    printer.x = printer.left_margin;
+    escp.x = escp.left_margin;
 }
 
-static int word(const uint8_t *p)
+/* The print position across, moved to x where that lies within the margins:
+ * the printer ignores a move beyond them. */
+static void move_across(long long x)
 {
-    return p[0] + 256 * p[1];
-}
-
-static long long_word(const uint8_t *p)
-{
-    return p[0] + 256L * p[1] + 65536L * p[2] + 16777216L * p[3];
+    if (x >= escp.left_margin && x < escp.right_margin)
+        escp.x = static_cast<int>(x);
 }
 
 /* A new page length, if the printer takes it: more than nothing, and no more
@@ -201,9 +199,9 @@ static void set_page_length(long length)
     if (length <= 0 || length > 22L * INCH)
         return;
     print_line();
-    printer.page_length = static_cast<int>(length);
-    printer.skip_length = 0;
-    page_set_height(pixel_down(printer.page_length));
+    escp.page_length = static_cast<int>(length);
+    escp.skip_length = 0;
+    page_set_height(pixel_down(escp.page_length));
 }
 
 static bool page_length_in_inches(uint8_t byte)
@@ -215,83 +213,79 @@ static bool page_length_in_inches(uint8_t byte)
 /* The units of this class for ESC 3, ESC J and ESC A. */
 static int feed_unit(void)
 {
-    return printer.printer_class == CLASS_FX ? INCH / 216 : INCH / 180;
+    return escp.printer_class == CLASS_FX ? INCH / 216 : INCH / 180;
 }
 
 bool paper_command(uint8_t command, const uint8_t *p, int count)
 {
     const uint8_t n = p[0];
-    const int pin_pitch = printer.printer_class == CLASS_FX ? INCH / 72 : INCH / 60;
+    const int pin_pitch = escp.printer_class == CLASS_FX ? INCH / 72 : INCH / 60;
     switch (command) {
     case '0':
-        printer.line_spacing = INCH / 8;
+        escp.line_spacing = INCH / 8;
         break;
     case '1':
-        printer.line_spacing = INCH * 7 / 72;
+        escp.line_spacing = INCH * 7 / 72;
         break;
     case '2':
-        printer.line_spacing = INCH / 6;
+        escp.line_spacing = INCH / 6;
         break;
     case '3':
-        printer.line_spacing = n * feed_unit();
+        escp.line_spacing = n * feed_unit();
         break;
     case '+':
-        printer.line_spacing = n * (INCH / 360);
+        escp.line_spacing = n * (INCH / 360);
         break;
     case 'A':
-        printer.line_spacing = n * pin_pitch;
+        escp.line_spacing = n * pin_pitch;
         break;
     case 'J':
         return feed(n * feed_unit());
     case 'j':
         print_line();
-        printer.y -= n * feed_unit();
-        if (printer.y < printer.top_margin)
-            printer.y = printer.top_margin;
+        escp.y -= n * feed_unit();
+        if (escp.y < escp.top_margin)
+            escp.y = escp.top_margin;
         break;
     case 'C':
         if (n == 0) /* ESC C 0 n: in inches */
             take_data(1, page_length_in_inches);
         else
-            set_page_length(static_cast<long>(n) * printer.line_spacing);
+            set_page_length(static_cast<long>(n) * escp.line_spacing);
         break;
     case 'B': /* ESC B: stops in lines of the spacing in force, rising (the table's list) */
-        printer.vertical_tab_count = 0;
+        escp.vertical_tab_count = 0;
         for (int i = 0; i < count && i < 16; i++)
-            printer.vertical_tabs[printer.vertical_tab_count++] = p[i] * printer.line_spacing;
+            escp.vertical_tabs[escp.vertical_tab_count++] = p[i] * escp.line_spacing;
         break;
     case 'N':
-        if (n > 0 && n * printer.line_spacing < printer.page_length)
-            printer.skip_length = n * printer.line_spacing;
+        if (n > 0 && n * escp.line_spacing < escp.page_length)
+            escp.skip_length = n * escp.line_spacing;
         break;
     case 'O':
-        printer.skip_length = 0;
+        escp.skip_length = 0;
         break;
     case 'l':
-        if (printer.left_edge + n * pitch() < printer.right_margin)
-            printer.left_margin = printer.left_edge + n * pitch();
+        if (escp.left_edge + n * pitch() < escp.right_margin)
+            escp.left_margin = escp.left_edge + n * pitch();
         break;
     case 'Q': {
         /* Within the paper's width, however many columns that makes. */
-        int margin = printer.left_edge + n * pitch();
-        if (margin > printer.left_margin && margin <= printer.paper_width)
-            printer.right_margin = margin;
+        int margin = escp.left_edge + n * pitch();
+        if (margin > escp.left_margin && margin <= escp.paper_width)
+            escp.right_margin = margin;
         break;
     }
     case '$': {
-        int unit = printer.unit_across > 0 ? printer.unit_across : INCH / 60;
-        long moved = printer.left_margin + static_cast<long>(word(p)) * unit;
-        if (moved < printer.right_margin)
-            printer.x = static_cast<int>(moved);
+        int unit = escp.unit_across > 0 ? escp.unit_across : INCH / 60;
+        move_across(escp.left_margin + static_cast<long long>(word(p)) * unit);
         break;
     }
     case '\\': {
-        int unit = printer.unit_across > 0 ? printer.unit_across
-                   : printer.printer_class == CLASS_FX || !printer.letter_quality ? INCH / 120
-                                                                                  : INCH / 180;
-        long moved = printer.x + static_cast<long>(static_cast<int16_t>(word(p))) * unit;
-        if (moved >= printer.left_margin && moved < printer.right_margin)
-            printer.x = static_cast<int>(moved);
+        int unit = escp.unit_across > 0                                     ? escp.unit_across
+                   : escp.printer_class == CLASS_FX || !escp.letter_quality ? INCH / 120
+                                                                            : INCH / 180;
+        move_across(escp.x + static_cast<long long>(static_cast<int16_t>(word(p))) * unit);
         break;
     }
     default:
@@ -302,7 +296,7 @@ bool paper_command(uint8_t command, const uint8_t *p, int count)
 
 bool nec_line_spacing(uint8_t, const uint8_t *p, int)
 {
-    printer.line_spacing = p[0] * (INCH / 360);
+    escp.line_spacing = p[0] * (INCH / 360);
     return true;
 }
 
@@ -318,22 +312,21 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
     switch (command) {
     case 'U': /* m/3600 inch for every unit, m one of those the printer knows */
         if (count == 1 && (p[0] == 5 || (p[0] % 10 == 0 && p[0] >= 10 && p[0] <= 60))) {
-            printer.unit_page = printer.unit_down = printer.unit_across = p[0] * (INCH / 3600);
+            escp.unit_page = escp.unit_down = escp.unit_across = p[0] * (INCH / 3600);
         } else if (count == 5 && word(p + 3) > 0) {
             int base = word(p + 3); /* P V H are base/(their value) */
-            set_unit(&printer.unit_page, p[0] * INCH / base);
-            set_unit(&printer.unit_down, p[1] * INCH / base);
-            set_unit(&printer.unit_across, p[2] * INCH / base);
+            set_unit(&escp.unit_page, p[0] * INCH / base);
+            set_unit(&escp.unit_down, p[1] * INCH / base);
+            set_unit(&escp.unit_across, p[2] * INCH / base);
         }
-        if (printer.unit_down < INCH / 360 ||
-            (printer.unit_across > 0 && printer.unit_across < INCH / 360))
+        if (escp.unit_down < INCH / 360 || (escp.unit_across > 0 && escp.unit_across < INCH / 360))
             ask_fine_raster();
         break;
     case 'C':
         if (count == 2)
-            set_page_length(static_cast<long>(word(p)) * printer.unit_page);
+            set_page_length(static_cast<long>(word(p)) * escp.unit_page);
         else if (count == 4)
-            set_page_length(long_word(p) * printer.unit_page);
+            set_page_length(long_word(p) * escp.unit_page);
         break;
     case 'c': {
         long top = 0, bottom = 0;
@@ -346,25 +339,24 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
         } else {
             break;
         }
-        top *= printer.unit_page;
-        bottom *= printer.unit_page;
-        if (top < bottom && bottom <= printer.page_length) {
-            bool at_top = printer.y == printer.top_margin;
-            printer.top_margin = static_cast<int>(top);
-            printer.bottom_margin = static_cast<int>(bottom);
-            if (at_top || printer.y < printer.top_margin)
-                printer.y = printer.top_margin;
+        top *= escp.unit_page;
+        bottom *= escp.unit_page;
+        if (top < bottom && bottom <= escp.page_length) {
+            bool at_top = escp.y == escp.top_margin;
+            escp.top_margin = static_cast<int>(top);
+            escp.bottom_margin = static_cast<int>(bottom);
+            if (at_top || escp.y < escp.top_margin)
+                escp.y = escp.top_margin;
         }
         break;
     }
     case 'S':
         if (count == 8) {
-            long width = long_word(p) * printer.unit_page,
-                 length = long_word(p + 4) * printer.unit_page;
+            long width = long_word(p) * escp.unit_page, length = long_word(p + 4) * escp.unit_page;
             if (width > 0 && width <= 22L * INCH && length > 0 && length <= 22L * INCH) {
-                printer.paper_width = static_cast<int>(width);
-                printer.paper_length = printer.page_length = static_cast<int>(length);
-                page_set_height(pixel_down(printer.page_length));
+                escp.paper_width = static_cast<int>(width);
+                escp.paper_length = escp.page_length = static_cast<int>(length);
+                page_set_height(pixel_down(escp.page_length));
             }
         }
         break;
@@ -372,39 +364,33 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
         long to = count == 2 ? word(p) : count == 4 ? long_word(p) : -1;
         if (to < 0)
             break;
-        to = printer.top_margin + to * printer.unit_down;
+        to = escp.top_margin + to * escp.unit_down;
         print_line();
         if (to >= last_position())
-            return feed(last_position() - printer.y);
-        printer.y = static_cast<int>(to);
+            return feed(last_position() - escp.y);
+        escp.y = static_cast<int>(to);
         break;
     }
     case 'v': {
         long by = count == 2   ? static_cast<int16_t>(word(p))
                   : count == 4 ? static_cast<int32_t>(long_word(p))
                                : 0;
-        by *= printer.unit_down;
+        by *= escp.unit_down;
         /* Further than a page either way is as far as the page goes. */
-        if (by > printer.page_length || by < -printer.page_length)
-            by = by > 0 ? printer.page_length : -printer.page_length;
+        if (by > escp.page_length || by < -escp.page_length)
+            by = by > 0 ? escp.page_length : -escp.page_length;
         return feed(static_cast<int>(by));
     }
     case '$': /* ESC ( $ m1..m4: from the left margin, in the unit across */
-        if (count == 4) {
-            long long to = printer.left_margin +
-                           static_cast<long long>(long_word(p)) *
-                               (printer.unit_across > 0 ? printer.unit_across : INCH / 360);
-            if (to < printer.right_margin)
-                printer.x = static_cast<int>(to);
-        }
+        if (count == 4)
+            move_across(escp.left_margin +
+                        static_cast<long long>(long_word(p)) *
+                            (escp.unit_across > 0 ? escp.unit_across : INCH / 360));
         break;
     case '\\': /* ESC ( \ rL rH mL mH: m (signed) in units of 1/r inch */
-        if (count == 4 && word(p) > 0) {
-            long long to = printer.x + static_cast<long long>(static_cast<int16_t>(word(p + 2))) *
-                                           INCH / word(p);
-            if (to >= printer.left_margin && to < printer.right_margin)
-                printer.x = static_cast<int>(to);
-        }
+        if (count == 4 && word(p) > 0)
+            move_across(escp.x +
+                        static_cast<long long>(static_cast<int16_t>(word(p + 2))) * INCH / word(p));
         break;
     default:
         break;

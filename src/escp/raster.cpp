@@ -1,9 +1,10 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * ESC/P2 raster graphics and colour: bands of rows, left to right, each
  * dot a cell of the band's resolution, in the colour selected.
  */
-#include "page.h"
-#include "printer.h"
+#include "../page/page.h"
+#include "state.h"
 
 /* ESC r n and ESC ( r: the inks of each colour number. */
 static unsigned colour_inks(uint8_t colour)
@@ -104,8 +105,8 @@ static void start_band(int compression, long row_bytes, long rows, int bits)
     band.bits = bits;
     band.row_bytes = row_bytes;
     band.rows = rows;
-    band.left = printer.x;
-    band.top = printer.y;
+    band.left = escp.x;
+    band.top = escp.y;
     band.at = 0;
     band.counter_next = true;
     band.drawn = rendering();
@@ -114,7 +115,7 @@ static void start_band(int compression, long row_bytes, long rows, int bits)
     print_line();
     take_data(band.compressed ? -1 : row_bytes * rows, take_raster_byte);
     if (band.drawn)
-        printer.x += static_cast<int>(row_bytes * (8 / bits)) * band.cell_across;
+        escp.x += static_cast<int>(row_bytes * (8 / bits)) * band.cell_across;
 }
 
 /* ESC . c v h m nL nH: m rows of nL + 256 nH dots at 3600/v by 3600/h
@@ -123,7 +124,7 @@ static bool raster_band(const uint8_t *p)
 {
     band.cell_down = p[1] * (INCH / 3600);
     band.cell_across = p[2] * (INCH / 3600);
-    band.inks = printer.inks;
+    band.inks = escp.inks;
     band.light = false;
     if (rendering() && (p[1] == 5 || p[2] == 5))
         ask_fine_raster();
@@ -141,11 +142,11 @@ static bool take_transfer_header(uint8_t byte)
     if (transfer_read < 7)
         return true;
     const uint8_t *p = transfer;
-    band.cell_down = printer.raster_down;
-    band.cell_across = printer.raster_across;
+    band.cell_down = escp.raster_down;
+    band.cell_across = escp.raster_across;
     band.inks = colour_inks(p[0] & 0x0f);
     band.light = (p[0] & 0x10) != 0; /* light cyan 0x12, light magenta 0x11 */
-    start_band(p[1], p[3] + 256L * p[4], p[5] + 256L * p[6], p[2] == 2 ? 2 : 1);
+    start_band(p[1], word(p + 3), word(p + 5), p[2] == 2 ? 2 : 1);
     return false;
 }
 
@@ -153,7 +154,7 @@ static bool take_transfer_header(uint8_t byte)
  * print mode, ESC i n. */
 static bool raster_transfer(const uint8_t *p)
 {
-    if (printer.printer_class != CLASS_ESCP2)
+    if (escp.printer_class != CLASS_ESCP2)
         return true;
     transfer[0] = p[0];
     transfer_read = 1;
@@ -169,17 +170,17 @@ bool raster_command(uint8_t command, const uint8_t *p, int count)
     case 'i':
         return raster_transfer(p);
     case 'r': /* ESC r n, or ESC ( r d n (its density d is not rendered) */
-        printer.inks = colour_inks(count == 2 ? p[1] : p[0]);
+        escp.inks = colour_inks(count == 2 ? p[1] : p[0]);
         break;
     case 'G': /* ESC ( G */
-        printer.graphics_mode = count >= 1 && p[0] == 1;
+        escp.graphics_mode = count >= 1 && p[0] == 1;
         break;
     case 'D': { /* ESC ( D rL rH v h: the raster's resolution, r/v down by r/h across */
-        int base = p[0] + 256 * p[1];
+        int base = word(p);
         if (count != 4 || base == 0 || p[2] == 0 || p[3] == 0)
             break;
-        printer.raster_down = static_cast<int>(static_cast<long>(INCH) * p[2] / base);
-        printer.raster_across = static_cast<int>(static_cast<long>(INCH) * p[3] / base);
+        escp.raster_down = static_cast<int>(static_cast<long>(INCH) * p[2] / base);
+        escp.raster_across = static_cast<int>(static_cast<long>(INCH) * p[3] / base);
         if (base / p[3] >= 720)
             ask_fine_raster();
         break;

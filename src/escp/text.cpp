@@ -1,12 +1,13 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Text and fonts: the print modes, the line buffer and the glyphs, struck
  * as the pins' dots or, in letter quality, filled.
  */
 #include <cstring>
 
+#include "../page/page.h"
 #include "font.h"
-#include "page.h"
-#include "printer.h"
+#include "state.h"
 
 /* Text waits in the line buffer until the line is printed (CR, LF, FF, VT,
  * ESC J), so that CAN can still take it back, as on the printer. */
@@ -36,55 +37,55 @@ const int GLYPH_ROW = INCH / 108;
 
 static void default_tabs(void)
 {
-    printer.tab_count = 0;
-    for (int stop = 8 * (INCH / 10); printer.tab_count < 32; stop += 8 * (INCH / 10))
-        printer.tab_stops[printer.tab_count++] = stop;
+    escp.tab_count = 0;
+    for (int stop = 8 * (INCH / 10); escp.tab_count < 32; stop += 8 * (INCH / 10))
+        escp.tab_stops[escp.tab_count++] = stop;
 }
 
 void text_defaults(void)
 {
-    printer.elite = printer.condensed = printer.fifteen = printer.emphasized = false;
-    printer.double_strike = printer.italic = printer.underline = false;
-    printer.double_width = printer.double_width_line = false;
+    escp.elite = escp.condensed = escp.fifteen = escp.emphasized = false;
+    escp.double_strike = escp.italic = escp.underline = false;
+    escp.double_width = escp.double_width_line = false;
     /* A 24-pin printer is set to letter quality as it comes; a 9-pin one
      * prints draft. */
-    printer.letter_quality = printer.printer_class != CLASS_FX;
-    printer.script_position = 0;
-    printer.extra_space = 0;
-    printer.set_pitch = printer.motion_index = 0;
-    printer.inks = INK_BLACK;
-    printer.graphics_mode = false;
+    escp.letter_quality = escp.printer_class != CLASS_FX;
+    escp.script_position = 0;
+    escp.extra_space = 0;
+    escp.set_pitch = escp.motion_index = 0;
+    escp.inks = INK_BLACK;
+    escp.graphics_mode = false;
     default_tabs();
     line_ops = 0; /* the printer clears its buffer */
 }
 
 int pitch(void)
 {
-    if (printer.set_pitch > 0)
-        return printer.set_pitch;
-    if (printer.condensed)
-        return printer.elite ? INCH / 20 : INCH * 7 / 120; /* 20 and 17.14 characters an inch */
-    if (printer.fifteen)
+    if (escp.set_pitch > 0)
+        return escp.set_pitch;
+    if (escp.condensed)
+        return escp.elite ? INCH / 20 : INCH * 7 / 120; /* 20 and 17.14 characters an inch */
+    if (escp.fifteen)
         return INCH / 15;
-    return printer.elite ? INCH / 12 : INCH / 10;
+    return escp.elite ? INCH / 12 : INCH / 10;
 }
 
 /* The glyph's cell, and how far the print head moves for a character. */
 static int cell_width(void)
 {
-    return printer.double_width || printer.double_width_line ? pitch() * 2 : pitch();
+    return escp.double_width || escp.double_width_line ? pitch() * 2 : pitch();
 }
 
 static int character_width(void)
 {
-    if (printer.motion_index > 0) /* ESC c: every character moves the head as far */
-        return printer.motion_index;
-    return cell_width() + printer.extra_space;
+    if (escp.motion_index > 0) /* ESC c: every character moves the head as far */
+        return escp.motion_index;
+    return cell_width() + escp.extra_space;
 }
 
 void strike(int x, int y, unsigned inks)
 {
-    page_fill(pixel_across(x), pixel_down(y), printer.dot_width, printer.dot_height, inks);
+    page_fill(pixel_across(x), pixel_down(y), escp.dot_width, escp.dot_height, inks);
 }
 
 /* One pin's dot, or in letter quality one cell of the glyph filled. */
@@ -105,7 +106,7 @@ static void draw_character(const print_op &op)
     const uint8_t *glyph = escp_font[op.code];
     bool small = op.style & (STYLE_SUPERSCRIPT | STYLE_SUBSCRIPT);
     int top = op.y + (op.style & STYLE_SUBSCRIPT ? 8 * GLYPH_ROW : 0);
-    int second_pass = printer.printer_class == CLASS_FX ? 2 * (INCH / 216) : INCH / 360;
+    int second_pass = escp.printer_class == CLASS_FX ? 2 * (INCH / 216) : INCH / 360;
 
     for (int row = 0; row < 16; row++) {
         int y = top + row * (small ? GLYPH_ROW / 2 : GLYPH_ROW);
@@ -140,23 +141,23 @@ void print_line(void)
 void cancel_line(void)
 {
     line_ops = 0;
-    printer.x = printer.left_margin;
+    escp.x = escp.left_margin;
 }
 
 static uint8_t text_style(void)
 {
-    int style = printer.script_position;
-    if (printer.emphasized)
+    int style = escp.script_position;
+    if (escp.emphasized)
         style |= STYLE_EMPHASIZED;
-    if (printer.double_strike)
+    if (escp.double_strike)
         style |= STYLE_DOUBLE_STRIKE;
-    if (printer.italic)
+    if (escp.italic)
         style |= STYLE_ITALIC;
-    if (printer.underline)
+    if (escp.underline)
         style |= STYLE_UNDERLINE;
-    if (printer.letter_quality)
+    if (escp.letter_quality)
         style |= STYLE_LETTER_QUALITY;
-    if (printer.double_width || printer.double_width_line)
+    if (escp.double_width || escp.double_width_line)
         style |= STYLE_WIDE;
     return static_cast<uint8_t>(style);
 }
@@ -165,29 +166,29 @@ bool print_character(uint8_t code)
 {
     bool kept = true;
     int width = character_width();
-    if (printer.x + width > printer.right_margin) /* the line is full: it wraps */
+    if (escp.x + width > escp.right_margin) /* the line is full: it wraps */
         kept = line_feed();
     if (line_ops == static_cast<int>(sizeof line / sizeof line[0]))
         print_line();
-    line[line_ops++] = {printer.x, printer.y,    cell_width(),
-                        code,      text_style(), static_cast<uint8_t>(printer.inks)};
-    printer.x += width;
+    line[line_ops++] = {escp.x, escp.y,       cell_width(),
+                        code,   text_style(), static_cast<uint8_t>(escp.inks)};
+    escp.x += width;
     return kept;
 }
 
 void backspace(void)
 {
     int back = character_width();
-    printer.x = printer.x - back < printer.left_margin ? printer.left_margin : printer.x - back;
+    escp.x = escp.x - back < escp.left_margin ? escp.left_margin : escp.x - back;
 }
 
 void tab(void)
 {
-    for (int i = 0; i < printer.tab_count; i++) {
-        int stop = printer.left_margin + printer.tab_stops[i];
-        if (stop > printer.x) {
-            if (stop < printer.right_margin)
-                printer.x = stop;
+    for (int i = 0; i < escp.tab_count; i++) {
+        int stop = escp.left_margin + escp.tab_stops[i];
+        if (stop > escp.x) {
+            if (stop < escp.right_margin)
+                escp.x = stop;
             return;
         }
     }
@@ -196,9 +197,9 @@ void tab(void)
 /* Stops in columns of the pitch in force, rising (the table's list). */
 static void set_tabs(const uint8_t *stops, int count)
 {
-    printer.tab_count = 0;
+    escp.tab_count = 0;
     for (int i = 0; i < count; i++)
-        printer.tab_stops[printer.tab_count++] = stops[i] * pitch();
+        escp.tab_stops[escp.tab_count++] = stops[i] * pitch();
 }
 
 static bool take_character(uint8_t byte)
@@ -210,7 +211,7 @@ static bool take_character(uint8_t byte)
 /* ESC ( ^ nL nH: the data printed as characters, control codes too. */
 bool print_characters(uint8_t, const uint8_t *p, int)
 {
-    take_data(p[0] + 256L * p[1], take_character);
+    take_data(word(p), take_character);
     return true;
 }
 
@@ -220,89 +221,89 @@ bool text_command(uint8_t command, const uint8_t *p, int count)
     const bool on = n & 1; /* 1 and '1' switch on, 0 and '0' off */
     /* A pitch chosen by mode ends ESC X's and ESC c's; so does ESC X. */
     if (strchr("PMg!WX\x0e\x0f", command) != nullptr)
-        printer.motion_index = 0;
+        escp.motion_index = 0;
     if (strchr("PMg!", command) != nullptr)
-        printer.set_pitch = 0;
+        escp.set_pitch = 0;
     switch (command) {
     case 'X': /* ESC X m nL nH: m/360 inch a character from 5 on; the point size is not rendered */
         if (n >= 5)
-            printer.set_pitch = n * (INCH / 360);
+            escp.set_pitch = n * (INCH / 360);
         break;
     case 'c': /* ESC c nL nH */
-        if (p[0] + 256 * p[1] <= 3 * 360)
-            printer.motion_index = (p[0] + 256 * p[1]) * (INCH / 360);
+        if (word(p) <= 3 * 360)
+            escp.motion_index = word(p) * (INCH / 360);
         break;
     case 0x0e:
-        printer.double_width_line = true;
+        escp.double_width_line = true;
         break;
     case 0x14:
-        printer.double_width_line = false;
+        escp.double_width_line = false;
         break;
     case 0x0f:
-        printer.condensed = true;
+        escp.condensed = true;
         break;
     case 0x12:
-        printer.condensed = false;
+        escp.condensed = false;
         break;
     case ' ':
-        printer.extra_space = n * (printer.printer_class == CLASS_FX ? INCH / 120 : INCH / 180);
+        escp.extra_space = n * (escp.printer_class == CLASS_FX ? INCH / 120 : INCH / 180);
         break;
     case '!':
-        printer.elite = n & 0x01;
-        printer.condensed = n & 0x04;
-        printer.emphasized = n & 0x08;
-        printer.double_strike = n & 0x10;
-        printer.double_width = n & 0x20;
-        printer.italic = n & 0x40;
-        printer.underline = n & 0x80;
-        printer.fifteen = false;
+        escp.elite = n & 0x01;
+        escp.condensed = n & 0x04;
+        escp.emphasized = n & 0x08;
+        escp.double_strike = n & 0x10;
+        escp.double_width = n & 0x20;
+        escp.italic = n & 0x40;
+        escp.underline = n & 0x80;
+        escp.fifteen = false;
         break;
     case '-':
-        printer.underline = on;
+        escp.underline = on;
         break;
     case '4':
-        printer.italic = true;
+        escp.italic = true;
         break;
     case '5':
-        printer.italic = false;
+        escp.italic = false;
         break;
     case 'D':
         set_tabs(p, count);
         break;
     case 'E':
-        printer.emphasized = true;
+        escp.emphasized = true;
         break;
     case 'F':
-        printer.emphasized = false;
+        escp.emphasized = false;
         break;
     case 'G':
-        printer.double_strike = true;
+        escp.double_strike = true;
         break;
     case 'H':
-        printer.double_strike = false;
+        escp.double_strike = false;
         break;
     case 'M':
-        printer.elite = true;
-        printer.fifteen = false;
+        escp.elite = true;
+        escp.fifteen = false;
         break;
     case 'P':
-        printer.elite = printer.fifteen = false;
+        escp.elite = escp.fifteen = false;
         break;
     case 'g':
-        printer.fifteen = true;
-        printer.elite = false;
+        escp.fifteen = true;
+        escp.elite = false;
         break;
     case 'S':
-        printer.script_position = on ? STYLE_SUBSCRIPT : STYLE_SUPERSCRIPT;
+        escp.script_position = on ? STYLE_SUBSCRIPT : STYLE_SUPERSCRIPT;
         break;
     case 'T':
-        printer.script_position = 0;
+        escp.script_position = 0;
         break;
     case 'W':
-        printer.double_width = on;
+        escp.double_width = on;
         break;
     case 'x':
-        printer.letter_quality = on;
+        escp.letter_quality = on;
         break;
     default:
         break;

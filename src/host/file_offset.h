@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_FILE_OFFSET_H
 #define ESCPRINT_FILE_OFFSET_H
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * cups:QUEUE: a CUPS queue, through libcups and the server that CUPS_SERVER
  * or the user's client.conf names, as for lp. One raw job per run, titled

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * cups:QUEUE in a build without libcups (ESCPRINT_CUPS=OFF, as the static
  * program of the QEMU proof is built): the setting is known, and refused

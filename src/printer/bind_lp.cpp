@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * lp:DEVICE: a printer character device, /dev/lpN of the lp driver or
  * /dev/usb/lpN of usblp, written in runs without blocking, so that the

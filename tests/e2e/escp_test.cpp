@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -279,7 +280,7 @@ TEST_F(Escp, ExamplesUseOnlyRenderedCommands)
         EXPECT_EQ(escapes, e.escapes) << e.script;
         std::set<char> wanted(e.controls, e.controls + strlen(e.controls));
         EXPECT_EQ(std::set<char>(controls.begin(), controls.end()), wanted) << e.script;
-        EXPECT_EQ(escp_unknown_commands(), 0) << e.script;
+        EXPECT_EQ(escp_unrendered_commands(), 0) << e.script;
 
         std::string preview = std::string("preview-") + e.script;
         result = run({"examples/" + std::string(e.script)}, {{"ESCPRINT_LPT1", "escp:" + preview}});

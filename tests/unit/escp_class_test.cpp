@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,7 +7,7 @@
 #include <vector>
 
 #include "escp/interpreter.h"
-#include "escp/page.h"
+#include "page/page.h"
 
 /* The 24-pin and ESC/P2 printers, the paper, and every command taking
  * exactly its bytes; real print jobs from drivers nobody here wrote. */

@@ -1,10 +1,11 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "escp/interpreter.h"
-#include "escp/page.h"
+#include "page/page.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST(EscpParser, ParametersAndUnknownCommandsTakeTheirBytes)
     EXPECT_EQ(count_ink(), 0);
     print("\x1bzA\r"); /* an unknown command takes 'z' only */
     EXPECT_GT(count_ink(), 0);
-    EXPECT_EQ(escp_unknown_commands(), 1);
+    EXPECT_EQ(escp_unrendered_commands(), 1);
 }
 
 TEST(EscpParser, CanEmptiesTheLineBuffer)

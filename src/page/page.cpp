@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include "page.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@ static int width = 2040, height = 2376, dpi_across = 240, dpi_down = 216;
 static int row_bytes = 255;
 static int used_bytes; /* of each plane, that may hold ink */
 static unsigned inks_used;
+static std::vector<page_text_run> text_runs;
 
 static int clamp(int value, int low, int high)
 {
@@ -36,6 +38,17 @@ void page_clear(int new_width, int new_height, int new_dpi_across, int new_dpi_d
     used_bytes = 0;
     page_set_height(new_height);
     inks_used = 0;
+    text_runs.clear();
+}
+
+void page_add_text(int x, int y, int run_width, int run_height, const std::string &text)
+{
+    text_runs.push_back({x, y, run_width, run_height, text});
+}
+
+const std::vector<page_text_run> &page_text(void)
+{
+    return text_runs;
 }
 
 int page_width(void)

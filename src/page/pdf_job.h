@@ -1,5 +1,6 @@
-#ifndef ESCPRINT_ESCP_PDF_JOB_H
-#define ESCPRINT_ESCP_PDF_JOB_H
+/* SPDX-License-Identifier: Apache-2.0 */
+#ifndef ESCPRINT_PAGE_PDF_JOB_H
+#define ESCPRINT_PAGE_PDF_JOB_H
 
 /*
  * A whole job as one PDF file: one PDF page for each page of paper, at the

@@ -1,5 +1,9 @@
-#ifndef ESCPRINT_ESCP_PAGE_H
-#define ESCPRINT_ESCP_PAGE_H
+/* SPDX-License-Identifier: Apache-2.0 */
+#ifndef ESCPRINT_PAGE_PAGE_H
+#define ESCPRINT_PAGE_PAGE_H
+
+#include <string>
+#include <vector>
 
 /*
  * One sheet of paper as a raster of pixels, as fine as the printer's dots:
@@ -47,5 +51,15 @@ bool page_pixel(int x, int y);
  * bit a pixel, the most significant bit at the left, a set bit is ink;
  * (page_width() + 7) / 8 bytes a row. */
 const unsigned char *page_row(int y, int plane = 0);
+
+/* The page's text, for a PDF's text layer: each run is characters in UTF-8
+ * that the page shows in the box of width by height pixels whose top left is
+ * at (x, y), the box the run's cells cover. page_clear empties the list. */
+struct page_text_run {
+    int x, y, width, height;
+    std::string text;
+};
+void page_add_text(int x, int y, int width, int height, const std::string &text);
+const std::vector<page_text_run> &page_text(void);
 
 #endif

@@ -1,5 +1,6 @@
-#ifndef ESCPRINT_ESCP_PNG_PAGE_H
-#define ESCPRINT_ESCP_PNG_PAGE_H
+/* SPDX-License-Identifier: Apache-2.0 */
+#ifndef ESCPRINT_PAGE_PNG_PAGE_H
+#define ESCPRINT_PAGE_PNG_PAGE_H
 
 /* Writes the current page as a PNG at its resolution into the file name,
  * created or truncated in folder (an open directory): 1-bit grey when only

@@ -1,5 +1,6 @@
-#ifndef ESCPRINT_ESCP_PRINTER_H
-#define ESCPRINT_ESCP_PRINTER_H
+/* SPDX-License-Identifier: Apache-2.0 */
+#ifndef ESCPRINT_ESCP_STATE_H
+#define ESCPRINT_ESCP_STATE_H
 
 #include <cstdint>
 
@@ -23,7 +24,7 @@ enum : unsigned {
     CLASS_ALL = CLASS_FX | CLASS_24,
 };
 
-struct printer_state {
+struct escp_state {
     unsigned printer_class; /* one CLASS_ bit */
 
     /* The paper, and the page on it: units from its top left corner. */
@@ -56,8 +57,19 @@ struct printer_state {
     int dot_width, dot_height; /* a pin's dot, in pixels of the page */
 };
 
-/* The one printer: escp_reset sets it up, the handlers change it. */
-extern printer_state printer;
+/* The one virtual printer: escp_reset sets it up, the handlers change it. */
+extern escp_state escp;
+
+/* The numbers of a command's parameters, low byte first as every count and
+ * position is sent: two bytes, and four. */
+inline int word(const uint8_t *p)
+{
+    return p[0] | p[1] << 8;
+}
+inline long long_word(const uint8_t *p)
+{
+    return static_cast<long>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<long>(p[3]) << 24;
+}
 
 /* Carries out a command (its byte after ESC, or after ESC ( ) with its
  * parameter bytes, as many as the table gave it (of a counted block, the
