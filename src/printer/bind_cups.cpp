@@ -305,6 +305,8 @@ static uint8_t cups_end_job(const char **trouble)
             wait_reason = "not connected";
         else if (view.state == IPP_PSTATE_STOPPED)
             wait_reason = "stopped";
+        else if (view.media_empty)
+            wait_reason = "out of paper";
         else
             wait_reason = state == IPP_JSTATE_HELD ? "held" : "printing";
         int left = ms_until(deadline);

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -190,6 +191,30 @@ TEST_F(Cups, ServerThatCannotBeReachedHoldsTheRun)
                                0),
               0u)
         << result.err;
+}
+
+/* A printer out of paper while CUPS prints the job holds the end of the
+ * run, and the wait says why; once the paper is in, the run ends well. */
+TEST_F(Cups, PaperOutHoldsTheEndOfTheRunAndSaysSo)
+{
+    const std::string backend = backend_folder(server) + "/paperout";
+    write("paperout",
+          "#!/bin/sh\n"
+          "[ $# -eq 0 ] && { echo 'direct paperout \"Unknown\" \"paper out\"'; exit 0; }\n"
+          "echo 'STATE: +media-empty-error' >&2\n"
+          "echo 'INFO: load paper' >&2\n"
+          "sleep 7\n"
+          "cat > /dev/null\n"
+          "echo 'STATE: -media-empty-error' >&2\n");
+    ASSERT_EQ(rename(path("paperout").c_str(), backend.c_str()), 0);
+    ASSERT_EQ(chmod(backend.c_str(), 0755), 0);
+    ASSERT_EQ(cups_command(server, "lpadmin -p paper -E -v paperout:/ -m raw"), 0);
+    write("script", "@\n");
+    run_result result = run({"script"}, queue("paper"));
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.err.find("escprint: waiting for printer (job paper-"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(" out of paper: load paper) "), std::string::npos) << result.err;
 }
 
 TEST_F(Cups, PrinterThatResetsMidJobIsReported)

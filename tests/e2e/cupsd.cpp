@@ -29,8 +29,14 @@ bool start_cupsd(private_cupsd *server, const std::string &dir)
 {
     server->dir = dir + "/cups";
     server->socket = server->dir + "/cups.sock";
-    for (const char *sub : {"", "/spool", "/spool/tmp", "/cache", "/state", "/log"})
+    for (const char *sub :
+         {"", "/spool", "/spool/tmp", "/cache", "/state", "/log", "/bin", "/bin/backend"})
         mkdir((server->dir + sub).c_str(), 0755);
+    /* The system's programs, but for a backend folder of the test's own. */
+    for (const char *sub : {"daemon", "filter", "monitor", "notifier", "cgi-bin", "driver"})
+        (void)!symlink(("/usr/lib/cups/" + std::string(sub)).c_str(),
+                       (server->dir + "/bin/" + sub).c_str());
+    (void)!symlink("/usr/lib/cups/backend/socket", (backend_folder(*server) + "/socket").c_str());
     /* Backends run as lp: the folders above must let them through. */
     chmod(dir.c_str(), 0755);
     std::ofstream(server->dir + "/cupsd.conf")
@@ -45,7 +51,8 @@ bool start_cupsd(private_cupsd *server, const std::string &dir)
         << "ServerRoot " << server->dir << "\nRequestRoot " << server->dir << "/spool\nTempDir "
         << server->dir << "/spool/tmp\nStateDir " << server->dir << "/state\nCacheDir "
         << server->dir << "/cache\nErrorLog " << server->dir << "/log/error_log\nAccessLog "
-        << server->dir << "/log/access_log\nPageLog " << server->dir << "/log/page_log\n";
+        << server->dir << "/log/access_log\nPageLog " << server->dir << "/log/page_log\nServerBin "
+        << server->dir << "/bin\n";
     server->pid = fork();
     if (server->pid == 0) {
         std::string conf = server->dir + "/cupsd.conf", files = server->dir + "/cups-files.conf";
@@ -63,6 +70,11 @@ bool start_cupsd(private_cupsd *server, const std::string &dir)
         std::this_thread::sleep_for(100ms);
     }
     return false;
+}
+
+std::string backend_folder(const private_cupsd &server)
+{
+    return server.dir + "/bin/backend";
 }
 
 void stop_cupsd(private_cupsd *server)

@@ -19,6 +19,10 @@ struct private_cupsd {
  * True once it answers on its socket (within 15 s). */
 bool start_cupsd(private_cupsd *server, const std::string &dir);
 
+/* The folder of the server's backends: the system's, and any the test
+ * adds. */
+std::string backend_folder(const private_cupsd &server);
+
 /* SIGTERM, then SIGKILL after 10 s. */
 void stop_cupsd(private_cupsd *server);
 
