@@ -193,28 +193,73 @@ TEST_F(Cups, ServerThatCannotBeReachedHoldsTheRun)
         << result.err;
 }
 
-/* A printer out of paper while CUPS prints the job holds the end of the
- * run, and the wait says why; once the paper is in, the run ends well. */
-TEST_F(Cups, PaperOutHoldsTheEndOfTheRunAndSaysSo)
+/* A queue "paper" whose printer is out of paper for the first 7 s of each
+ * job (longer than a wait takes to be noted), then prints it into the
+ * folder printed/, one file per job. CUPS hands a raw job to the backend
+ * as a file named by its sixth argument. */
+class CupsPaperOut : public Cups {
+  protected:
+    void SetUp() override
+    {
+        Cups::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(mkdir(path("printed").c_str(), 0777), 0);
+        ASSERT_EQ(chmod(path("printed").c_str(), 0777), 0);
+        const std::string backend = backend_folder(server) + "/paperout";
+        write("paperout",
+              "#!/bin/sh\n"
+              "[ $# -eq 0 ] && { echo 'direct paperout \"Unknown\" \"paper out\"'; exit 0; }\n"
+              "echo 'STATE: +media-empty-error' >&2\n"
+              "echo 'INFO: load paper' >&2\n"
+              "sleep 7\n"
+              "cat ${6:+\"$6\"} > '" +
+                  path("printed") +
+                  "'/job-$1\n"
+                  "echo 'STATE: -media-empty-error' >&2\n");
+        ASSERT_EQ(rename(path("paperout").c_str(), backend.c_str()), 0);
+        ASSERT_EQ(chmod(backend.c_str(), 0755), 0);
+        ASSERT_EQ(cups_command(server, "lpadmin -p paper -E -v paperout:/ -m raw"), 0);
+    }
+};
+
+/* Out of paper while CUPS prints this job: the end of the run is held,
+ * and the wait says why; once the paper is in, the run ends well. */
+TEST_F(CupsPaperOut, WhilePrintingTheJobHoldsTheEndAndSaysSo)
 {
-    const std::string backend = backend_folder(server) + "/paperout";
-    write("paperout",
-          "#!/bin/sh\n"
-          "[ $# -eq 0 ] && { echo 'direct paperout \"Unknown\" \"paper out\"'; exit 0; }\n"
-          "echo 'STATE: +media-empty-error' >&2\n"
-          "echo 'INFO: load paper' >&2\n"
-          "sleep 7\n"
-          "cat > /dev/null\n"
-          "echo 'STATE: -media-empty-error' >&2\n");
-    ASSERT_EQ(rename(path("paperout").c_str(), backend.c_str()), 0);
-    ASSERT_EQ(chmod(backend.c_str(), 0755), 0);
-    ASSERT_EQ(cups_command(server, "lpadmin -p paper -E -v paperout:/ -m raw"), 0);
     write("script", "@\n");
     run_result result = run({"script"}, queue("paper"));
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.err.find("escprint: waiting for printer (job paper-"), std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find(" out of paper: load paper) "), std::string::npos) << result.err;
+    EXPECT_EQ(read("printed/job-1"), "\x1b@");
+}
+
+/* Out of paper while an earlier job prints and this one streams in: one
+ * fault report, at the first byte, and CUPS has every byte all the same. */
+TEST_F(CupsPaperOut, WhileTheJobStreamsInIsOneFaultAndLosesNothing)
+{
+    write("first", "first job");
+    ASSERT_EQ(cups_command(server, "lp -d paper -o raw '" + path("first") + "'"), 0);
+    /* Until CUPS says the printer is out of paper. */
+    for (int tries = 0;
+         tries < 50 &&
+         cups_command(server, "sh -c \"lpstat -l -p paper | grep -q 'load paper'\"") != 0;
+         tries++)
+        std::this_thread::sleep_for(100ms);
+    const std::string data = random_bytes(100000);
+    write("script", "@\n-data\n");
+    write("data", data);
+    run_result result = run({"script"}, queue("paper"));
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "@\n"
+                          "escprint: printer fault\n"
+                          "  byte 0x1B (27)\n"
+                          "  status 0xB0 (out of paper, selected, not busy)\n"
+                          "-data\n");
+    EXPECT_EQ(read("printed/job-1"), "first job");
+    EXPECT_TRUE(read("printed/job-2") == "\x1b@" + data) << "nothing is lost";
 }
 
 TEST_F(Cups, PrinterThatResetsMidJobIsReported)
