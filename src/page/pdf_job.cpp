@@ -1,5 +1,6 @@
 #include "pdf_job.h"
 
+#include <algorithm>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cerrno>
@@ -135,6 +136,41 @@ static void draw_ink(cairo_t *cr, int plane)
     cairo_surface_destroy(mask);
 }
 
+/* The page's text as a layer a reader finds, searches and copies, drawn
+ * under the ink in the paper's white, so the page looks as its raster:
+ * each run in its box, its size the box's height and stretched to its
+ * width, so that each word stands where it is printed. The runs go in
+ * reading order, top to bottom and left to right. */
+static void draw_text_layer(cairo_t *cr)
+{
+    std::vector<page_text_run> runs = page_text();
+    if (runs.empty())
+        return;
+    std::stable_sort(runs.begin(), runs.end(), [](const page_text_run &a, const page_text_run &b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    cairo_save(cr);
+    cairo_select_font_face(cr, "Liberation Mono", CAIRO_FONT_SLANT_NORMAL,
+                           CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (const page_text_run &run : runs) {
+        if (run.text.empty() || run.width <= 0 || run.height <= 0)
+            continue;
+        cairo_set_font_size(cr, run.height);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, run.text.c_str(), &extents);
+        if (extents.x_advance <= 0)
+            continue;
+        cairo_save(cr);
+        cairo_translate(cr, run.x, run.y + run.height * 0.8);
+        cairo_scale(cr, run.width / extents.x_advance, 1);
+        cairo_move_to(cr, 0, 0);
+        cairo_show_text(cr, run.text.c_str());
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+}
+
 static void draw_page(void)
 {
     cairo_t *cr = cairo_create(surface);
@@ -144,10 +180,13 @@ static void draw_page(void)
          * absorbs (cyan over magenta is blue): multiplied onto white. */
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
+        draw_text_layer(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
         for (int plane = 1; plane < PAGE_INKS; plane++)
             draw_ink(cr, plane);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    } else {
+        draw_text_layer(cr);
     }
     draw_ink(cr, 0);
     /* A page whose ink could not be drawn is lost, not printed blank. */
@@ -161,7 +200,7 @@ int pdf_job_add_page(void)
     if (failure != 0)
         return failure;
     set_page_size();
-    if (page_inked())
+    if (page_inked() || !page_text().empty())
         draw_page();
     cairo_surface_show_page(surface);
     pages++;
