@@ -121,7 +121,7 @@ static const command escape_commands[] = {
 /* ESC ( c nL nH: every one takes its counted block. */
 static const command extended_commands[] = {
     {'-', COUNTED, 0, CLASS_24, score_lines, "score lines"},
-    {'B', COUNTED, 0, 0, consume, "bar code"},
+    {'B', DATA, 0, CLASS_24, barcode_command, "bar code"},
     {'C', COUNTED, 0, CLASS_24, paper_extended, "page length in units"},
     {'D', COUNTED, 0, CLASS_ESCP2, raster_command, "raster resolution"},
     {'G', COUNTED, 0, CLASS_ESCP2, raster_command, "graphics mode"},
@@ -474,6 +474,7 @@ void escp_reset(void)
     memset(escape_seen, 0, sizeof escape_seen);
     memset(control_seen, 0, sizeof control_seen);
     unknown_commands = 0;
+    barcode_reset();
 }
 
 bool escp_end(void)
@@ -499,4 +500,9 @@ bool escp_control_seen(uint8_t code)
 int escp_unrendered_commands(void)
 {
     return unknown_commands;
+}
+
+const char *escp_refusal(void)
+{
+    return barcode_refusal();
 }

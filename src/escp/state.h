@@ -157,6 +157,18 @@ bool print_characters(uint8_t command, const uint8_t *parameter, int count);
 bool assign_table(uint8_t command, const uint8_t *parameter, int count); /* ESC ( t */
 bool score_lines(uint8_t command, const uint8_t *parameter, int count);  /* ESC ( - */
 
+/* Prints count characters (ASCII) at once in the modes' font, each in a
+ * cell of width units from x, their top at y: a bar code's human-readable
+ * line. */
+void print_text_now(int x, int y, int width, const char *text, int count);
+
+/* barcode.cpp: ESC ( B, which takes its block. */
+bool barcode_command(uint8_t command, const uint8_t *parameter, int count);
+/* zint's reason for the first bar code refused since barcode_reset, or
+ * nullptr. */
+const char *barcode_refusal(void);
+void barcode_reset(void);
+
 /* user_characters.cpp: ESC &, ESC % and ESC :. */
 bool user_characters(uint8_t command, const uint8_t *parameter, int count);
 void user_characters_reset(void);

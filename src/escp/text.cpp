@@ -233,7 +233,7 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
                 while (end + 1 < g.columns && dot_at(g, row, end + 1))
                     end++;
                 int right = p.x + static_cast<int>((end + 1) * p.across / 1000) + slant;
-                int stroke = static_cast<int>(p.across / 1000) / 2; /* a stroke's width */
+                int stroke = 0; /* the stroke fills its column */
                 int bottom = p.y + static_cast<int>((row + 1) * p.down / 1000);
                 int left_pixel = pixel_across(x), top_pixel = pixel_down(y);
                 int extra = op.style & STYLE_EMPHASIZED ? h.emphasis : 0;
@@ -412,6 +412,28 @@ static void add_text_runs(void)
             height = op_height;
     }
     flush();
+}
+
+void print_text_now(int x, int y, int width, const char *text, int count)
+{
+    std::string run;
+    for (int i = 0; i < count; i++) {
+        print_op op = {x + i * width,
+                       y,
+                       width,
+                       static_cast<uint8_t>(text[i]),
+                       current_font(),
+                       0,
+                       static_cast<uint8_t>(escp.inks),
+                       0,
+                       100};
+        draw_character(op);
+        append_utf8(run, op.character);
+    }
+    const printer_font &font = *current_font();
+    int height = font.rows * (INCH / font.dpi_down);
+    page_add_text(pixel_across(x), pixel_down(y), pixel_across(x + count * width) - pixel_across(x),
+                  pixel_down(y + height) - pixel_down(y), run);
 }
 
 /* ESC a: the line moved to the centre or the right margin, or for full
