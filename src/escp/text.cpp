@@ -277,7 +277,7 @@ static void place(const glyph_dots &g, const print_op &op, int natural_width, in
         down *= 2;
     long width = natural_width * across / 1000;
     p.x = op.x;
-    if (op.style & STYLE_PROPORTIONAL) {
+    if (op.style & (STYLE_PROPORTIONAL | STYLE_USER)) { /* a downloaded one: after its space */
         p.x += static_cast<int>(left * across / 1000);
     } else if (fills_cell && natural_width > 0) {
         across = 1000L * op.width / natural_width;
