@@ -4,7 +4,7 @@
 //
 //   printer_fonts OUT.cpp DRAFT_9 DRAFT_24 BOX SERIF SANS
 //
-// DRAFT_9 and DRAFT_24 are bitmap fonts (misc-fixed 6x10 and 6x13) drawn as
+// DRAFT_9 and DRAFT_24 are bitmap fonts (misc-fixed 6x10 and 9x15) drawn as
 // they are; BOX is the bitmap font (misc-fixed 9x18) whose box drawing and
 // blocks fill the cell in every font; SERIF and SANS are outline fonts
 // (Liberation Serif and Sans), rendered at each grid's pitch. The build fails
@@ -45,7 +45,7 @@ const font_spec specs[] = {
     {"draft_fx", 0, 9, 7, 120, 72, 0, 2, false, false},
     {"roman_fx", 3, 18, 13, 240, 144, 0.135, 1, true, false},
     {"sans_fx", 4, 18, 13, 240, 144, 0.135, 1, true, false},
-    {"draft_lq", 1, 13, 11, 60, 96, 0, 1, false, true},
+    {"draft_lq", 1, 15, 12, 90, 108, 0, 1, false, true},
     {"roman_lq", 3, 24, 18, 360, 180, 10.5 / 72, 1, true, false},
     {"sans_lq", 4, 24, 18, 360, 180, 10.5 / 72, 1, true, false},
     {"roman_escp2", 3, 48, 36, 360, 360, 10.5 / 72, 1, false, false},
