@@ -7,7 +7,8 @@ revision built in the same run.
 - OCR (tesseract) of a page per print mode and printer class: character
   accuracy, 1 - edit distance / length of the text sent.
 - National characters: of each international set (ESC R), the characters
-  that differ from ASCII, printed spaced out and read back by OCR.
+  that differ from ASCII, in words read back by OCR in the set's language
+  (tesseract-ocr-fra, -deu, -dan, -swe, -ita, -spa, -nor).
 - Bar codes (ESC ( B): each symbology decoded by zbarimg to its value.
 - pdftotext of escp:JOB.pdf against the text sent.
 - Time per page of text jobs and peak memory (GNU time), escprint against
@@ -118,24 +119,48 @@ def mode_table(escprint, work):
     print(f"\nlowest: {worst:.2f}\n")
 
 
+# Words for each set, the language tesseract reads them in.
+SET_WORDS = {
+    1: ("fra", "déjà vu à 20° façon § été où très ¨"),
+    2: ("deu", "§ 3 Ärger Öl Übel für schön Grüße äpfel"),
+    3: ("eng", "£ 25 only"),
+    4: ("dan", "Ærø Øst Åen æble sø på"),
+    5: ("swe", "¤ 5 Éva Äpple Öl Åsa Über café här söt på hü"),
+    6: ("ita", "20° perché più città però è così"),
+    7: ("spa", "₧ 5 ¡Hola! Ñu ¿que? ¨ año"),
+    8: ("eng", "¥ 500"),
+    9: ("nor", "¤ 5 Éva Ærlig Øl Ål Über kafé ærlig søt på hü"),
+    10: ("dan", "Éva Ærø Øst Åen Über café æble sø på hü"),
+    11: ("spa", "más ¡Sí! Ñu ¿qué? sí año cómo tú"),
+    12: ("spa", "más ¡Sí! Ñu ¿qué? güero sí año cómo tú"),
+    13: ("eng", "₩ 1000"),
+}
+
+
 def national_table(escprint, work):
-    print("National characters read back (of those each set puts in place of ASCII)\n")
+    print("National characters read back by tesseract in the set's language, of those the set\n"
+          "puts in place of ASCII (words in letter quality)\n")
     print("| set | fx | lq | escp2 |\n|---|---|---|---|")
     for number, name in SETS.items():
+        lang, words = SET_WORDS[number]
         chars = [c for c, ascii_ in zip(SET_CHARS[number], POSITIONS.decode()) if c != ascii_]
+        line = b""
+        for c in words:
+            if c in SET_CHARS[number] and c not in POSITIONS.decode():
+                line += POSITIONS[SET_CHARS[number].index(c):SET_CHARS[number].index(c) + 1]
+            else:
+                line += c.encode("ascii")
         row = [f"{number} {name}"]
         for printer in ("fx", "lq", "escp2"):
             if printer == "fx" and number > 8:
                 row.append("-")
                 continue
-            positions = [POSITIONS[i:i + 1] for i, (c, a) in
-                         enumerate(zip(SET_CHARS[number], POSITIONS.decode())) if c != a]
-            line = b"  ".join(b"x" + p + b"x" for p in positions)
-            job = b"\x1b@\x1bx\x01\x1bR" + bytes([number]) + (line + b"\r\n") * 3
+            job = b"\x1b@\x1bx\x01\x1bR" + bytes([number]) + (line + b"\r\n") * 2
             out = os.path.join(work, f"set-{printer}")
             shutil.rmtree(out, ignore_errors=True)
             render(escprint, job, printer, out)
-            got = ocr(os.path.join(out, "page-0001.png"))
+            got = subprocess.run(["tesseract", os.path.join(out, "page-0001.png"), "-", "-l", lang],
+                                 capture_output=True, text=True).stdout
             found = sum(1 for c in chars if c in got)
             row.append(f"{found}/{len(chars)}")
         print("| " + " | ".join(row) + " |")
