@@ -117,7 +117,8 @@ TEST_F(EscpPdf, LetterIsOneLetterPageWithTheInkOfItsPng)
     EXPECT_EQ(result.out, read("examples/letter.prn")) << "nothing but the echo";
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"examples", "letter.pdf"}));
     EXPECT_EQ(pages_of("letter.pdf"), "Pages: 1|Page 1 size: 612 x 792 pts (letter)\n");
-    EXPECT_LT(read("letter.pdf").size(), 20000u) << "the page is a 1-bit image";
+    EXPECT_LT(read("letter.pdf").size(), 40000u)
+        << "the page is a 1-bit image, and its text the subset of one font";
     ASSERT_EQ(run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}}).status, 0);
 
     bitmap png = read_png(path("preview/page-0001.png"));
