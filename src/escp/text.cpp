@@ -220,15 +220,23 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
 {
     const head_facts &h = head();
     int slant_rows = g.baseline;
+    int column_x[256]; /* each column's offset, worked out once a glyph */
+    for (int column = 0; column < g.columns && column < 256; column++)
+        column_x[column] = static_cast<int>(column * p.across / 1000);
     for (int row = 0; row < g.rows; row++) {
         int y = p.y + static_cast<int>(row * p.down / 1000);
         /* Italic leans a quarter of the height above the baseline. */
         int slant =
             op.style & STYLE_ITALIC ? static_cast<int>((slant_rows - row) * p.down / 4000) : 0;
+        const uint8_t *bits = g.bits + row * ((g.columns + 7) / 8);
         for (int column = 0; column < g.columns; column++) {
-            if (!dot_at(g, row, column))
+            if (bits[column / 8] == 0) { /* a byte without ink: its columns at once */
+                column |= 7;
                 continue;
-            int x = p.x + static_cast<int>(column * p.across / 1000) + slant;
+            }
+            if (!(bits[column / 8] & (0x80 >> (column % 8))))
+                continue;
+            int x = p.x + column_x[column] + slant;
             if (g.solid) {
                 int end = column;
                 while (end + 1 < g.columns && dot_at(g, row, end + 1))
