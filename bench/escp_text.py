@@ -159,7 +159,8 @@ def national_table(escprint, work):
             out = os.path.join(work, f"set-{printer}")
             shutil.rmtree(out, ignore_errors=True)
             render(escprint, job, printer, out)
-            got = subprocess.run(["tesseract", os.path.join(out, "page-0001.png"), "-", "-l", lang],
+            got = subprocess.run(["tesseract", os.path.join(out, "page-0001.png"), "-", "-l", lang,
+                                  "--psm", "6"],
                                  capture_output=True, text=True).stdout
             found = sum(1 for c in chars if c in got)
             row.append(f"{found}/{len(chars)}")
