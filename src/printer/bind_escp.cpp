@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * escp:DIR: a virtual Epson dot-matrix printer. What it would print is drawn
  * page by page into DIR/page-0001.png, page-0002.png, ...: a page when a form
@@ -16,9 +17,9 @@
 #include <unistd.h>
 
 #include "../escp/interpreter.h"
+#include "../messages.h"
 #include "../page/pdf_job.h"
 #include "../page/png_page.h"
-#include "../messages.h"
 #include "binding.h"
 
 /* More pages than any real job prints: a stream that runs away (form feeds
