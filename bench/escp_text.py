@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Measures the virtual printer's text, against the renderer of a baseline
 revision built in the same run.
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 // Makes the ESC/P printer's fonts (src/escp/fonts.h) from free fonts with
 // FreeType: each font drawn on the dot grid of its printer class, for every
 // character that a code page, an international set or ASCII can print.

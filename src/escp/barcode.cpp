@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Bar codes: ESC ( B nL nH k m s v1 v2 c data, drawn with zint. The
  * symbologies and parameters are those of the ESC/P2 reference: k the

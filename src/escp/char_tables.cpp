@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The character facts of the ESC/P printers, as the Epson references give
  * them: "ESC/P Reference Manual" (Epson, 1997), ESC R's table of

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include "fonts.h"
 
 const font_glyph *find_glyph(const printer_font &font, uint32_t character)

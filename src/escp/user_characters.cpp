@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Downloaded characters: ESC & defines them, ESC % selects them, ESC :
  * copies the printer's own characters into their memory first, so a code
