@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -360,3 +361,69 @@ TEST(EscpBarcode, RefusedDataPrintsNothingAndSaysWhy)
 }
 
 } // namespace
+
+/* The line's ink across and down, in pixels: first and last column, first
+ * and last row. */
+struct extent {
+    int left, right, top, bottom;
+};
+extent ink_extent(void)
+{
+    extent e = {page_width(), -1, page_height(), -1};
+    for (int y = 0; y < 300; y++)
+        for (int x = 0; x < page_width(); x++)
+            if (page_pixel(x, y)) {
+                e.left = std::min(e.left, x);
+                e.right = std::max(e.right, x);
+                e.top = std::min(e.top, y);
+                e.bottom = std::max(e.bottom, y);
+            }
+    return e;
+}
+
+/* ESC a moves the line to the centre or the right margin; ESC q's outline
+ * keeps the glyphs' edges and its shadow adds ink below and right; ESC ( -
+ * draws its lines through and over the characters. */
+TEST(EscpText, JustificationStylesAndScoreLines)
+{
+    for (escp_printer_class printer : {ESCP_LQ, ESCP_ESCP2}) {
+        int margin = printer == ESCP_ESCP2 ? 45 : 90; /* column 0 */
+        print("MMMM", printer);
+        extent left = ink_extent();
+        print("\x1b"
+              "a\x02MMMM",
+              printer);
+        extent right = ink_extent();
+        print("\x1b"
+              "a\x01MMMM",
+              printer);
+        extent centre = ink_extent();
+        EXPECT_NEAR(left.left, margin, 10) << printer;
+        EXPECT_NEAR(right.right, margin + 8 * 360, 10)
+            << printer << ": the right margin, 8 inches on";
+        EXPECT_NEAR((centre.left + centre.right) / 2, margin + 4 * 360, 10) << printer;
+
+        print("HHHH", printer);
+        long plain = ink();
+        print("\x1bq\x02HHHH", printer);
+        extent shadow = ink_extent();
+        EXPECT_GT(ink(), plain) << printer;
+        EXPECT_GT(shadow.bottom, left.bottom) << printer;
+        print("\x1b(-\x03\x00\x01\x02\x01HHHH"s, printer); /* strike-through */
+        extent through = ink_extent();
+        long struck = ink();
+        EXPECT_GT(struck, plain) << printer;
+        print("\x1b(-\x03\x00\x01\x03\x01HHHH"s, printer); /* overline */
+        EXPECT_GT(ink(), plain) << printer;
+        EXPECT_EQ(through.top, left.top) << printer << ": no higher than the letters";
+        print("\x1b(-\x03\x00\x01\x02\x01\x1b(-\x03\x00\x01\x02\x00HHHH"s, printer); /* and off */
+        EXPECT_EQ(ink(), plain) << printer;
+    }
+    /* Outline: on the ESC/P2 grid the strokes are wide enough to have
+     * insides. */
+    print("HHHH", ESCP_ESCP2);
+    long plain = ink();
+    print("\x1bq\x01HHHH", ESCP_ESCP2);
+    EXPECT_LT(ink(), plain * 9 / 10);
+    EXPECT_GT(ink(), plain / 4);
+}
