@@ -5,6 +5,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "../page/code_pages.h"
@@ -229,7 +230,7 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
         /* Italic leans a quarter of the height above the baseline. */
         int slant =
             op.style & STYLE_ITALIC ? static_cast<int>((slant_rows - row) * p.down / 4000) : 0;
-        const uint8_t *bits = g.bits + row * ((g.columns + 7) / 8);
+        const uint8_t *bits = g.bits + static_cast<ptrdiff_t>(row) * ((g.columns + 7) / 8);
         for (int column = 0; column < g.columns; column++) {
             if (bits[column / 8] == 0) { /* a byte without ink: its columns at once */
                 column |= 7;
