@@ -210,9 +210,13 @@ static bool inside(const glyph_dots &g, int row, int column)
 /* Where a glyph is placed in its cell and how much it is scaled, in
  * thousandths of the grid, across and down. */
 struct placement {
-    int x, y;                       /* its first column's and top row's top left */
-    long across, down;              /* units from one column, one row, to the next, times 1000 */
-    int copies_across, copies_down; /* strikes a dot for a scale above 1 */
+    int x, y;          /* its first column's and top row's top left */
+    long across, down; /* units from one column, one row, to the next, times 1000 */
+    /* Strikes of a dot: more than one where the glyph is scaled up, or
+     * where the page is finer than the font's grid (an ESC/P2 page of 720
+     * dots an inch), so that the dots still meet. */
+    int copies_across, copies_down;
+    int step_across, step_down;
 };
 
 /* The one place where a glyph becomes dots: each dot of its grid struck
@@ -258,7 +262,7 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
                 continue;
             for (int a = 0; a < p.copies_across; a++)
                 for (int d = 0; d < p.copies_down; d++) {
-                    int dx = x + a * g.across, dy = y + d * g.down;
+                    int dx = x + a * p.step_across, dy = y + d * p.step_down;
                     strike(dx, dy, op.inks);
                     if (op.style & STYLE_EMPHASIZED) /* again, a little to the right */
                         strike(dx + h.emphasis, dy, op.inks);
@@ -315,8 +319,11 @@ static void place(const glyph_dots &g, const print_op &op, int natural_width, in
         p.y += static_cast<int>(g.rows * g.down * op.size / 100 / 3);
     p.across = across;
     p.down = down;
-    p.copies_across = static_cast<int>((across + 1000L * g.across - 1) / (1000L * g.across));
-    p.copies_down = static_cast<int>((down + 1000L * g.down - 1) / (1000L * g.down));
+    p.step_across = std::min(g.across, INCH / page_dpi_across() * escp.dot_width);
+    p.step_down = std::min(g.down, INCH / page_dpi_down() * escp.dot_height);
+    p.copies_across =
+        static_cast<int>((across + 1000L * p.step_across - 1) / (1000L * p.step_across));
+    p.copies_down = static_cast<int>((down + 1000L * p.step_down - 1) / (1000L * p.step_down));
 }
 
 static void draw_score(const print_op &op, int height)

@@ -179,8 +179,11 @@ TEST(EscpUserCharacters, DotsLandWhereTheyWereSent)
                     dots[column][byte * 8 + bit] = value & (0x80 >> bit);
             }
         print(c.definition + pattern + "\x1b%\x01" + "A", c.printer);
-        /* Each dot is the pin's dot at its place; nothing else is inked. */
-        int dot_size = c.printer == ESCP_ESCP2 ? 1 : 3;
+        /* Each dot is the pin's dot at its place; nothing else is inked. An
+         * ESC/P2 printer's droplet is a pixel, struck twice down to fill
+         * the 24-pin row of 1/180 inch. */
+        int dot_width = c.printer == ESCP_ESCP2 ? 1 : 3;
+        int dot_height = c.printer == ESCP_ESCP2 ? 2 : 3;
         std::vector<std::vector<bool>> want(200, std::vector<bool>(page_width()));
         int column_0 = first_inked_column(0);
         int first_set = c.columns;
@@ -193,8 +196,8 @@ TEST(EscpUserCharacters, DotsLandWhereTheyWereSent)
         for (int column = 0; column < c.columns; column++)
             for (int row = 0; row < c.rows; row++)
                 if (dots[column][row])
-                    for (int y = 0; y < dot_size; y++)
-                        for (int x = 0; x < dot_size; x++)
+                    for (int y = 0; y < dot_height; y++)
+                        for (int x = 0; x < dot_width; x++)
                             want[top + (row + c.first_row) * c.down + y]
                                 [x0 + column * c.across + x] = true;
         long differ = 0, inked = 0;
@@ -426,4 +429,18 @@ TEST(EscpText, JustificationStylesAndScoreLines)
     print("\x1bq\x01HHHH", ESCP_ESCP2);
     EXPECT_LT(ink(), plain * 9 / 10);
     EXPECT_GT(ink(), plain / 4);
+}
+
+/* On an ESC/P2 page of 720 dots an inch (the job asked for 1/720 inch
+ * units) the glyphs' droplets still meet: the same ink by area as at 360. */
+TEST(EscpText, TextOnAFinerPageCoversTheSameArea)
+{
+    for (const std::string &mode : {""s, "\x1bx\x00"s}) {
+        print(mode + "HHHH", ESCP_ESCP2);
+        double coarse = static_cast<double>(ink()) / (360.0 * 360.0);
+        print("\x1b(U\x01\x00\x05"s + mode + "HHHH", ESCP_ESCP2);
+        ASSERT_EQ(page_dpi_across(), 720);
+        double fine = static_cast<double>(ink()) / (720.0 * 720.0);
+        EXPECT_NEAR(fine / coarse, 1.0, 0.2) << testing::PrintToString(mode);
+    }
 }
