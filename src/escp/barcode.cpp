@@ -3,9 +3,11 @@
  * Bar codes: ESC ( B nL nH k m s v1 v2 c data, drawn with zint. The
  * symbologies and parameters are those of the ESC/P2 reference: k the
  * symbology, m the module width in dots of 1/180 inch, s the space
- * adjustment in 1/360 inch, v1 v2 the bar length in 1/180 inch, c bit 0 the
- * printer adds the check digit, bit 1 no human-readable line.
+ * adjustment in 1/360 inch added after each bar, v1 v2 the bar length in
+ * 1/180 inch, c bit 0 the printer adds the check digit, bit 1 no
+ * human-readable line.
  */
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <zint.h>
@@ -57,19 +59,24 @@ static void page_fill_units(int left, int top, int right, int bottom)
 
 /* The symbol's bars and its human-readable line at the print position;
  * the print position moves past it. */
-static void draw_symbol(const zint_symbol *symbol, int module, int length)
+static void draw_symbol(const zint_symbol *symbol, int module, int length, int space)
 {
     const zint_vector *vector = symbol->vector;
     /* zint's vector units are half a module; its bars are 50 modules high
-     * (POSTNET's long bars 0.125 inch, drawn as they are). */
+     * (POSTNET's long bars are always 0.125 inch). */
+    double tallest = 1;
+    for (const zint_vector_rect *r = vector->rectangles; r != nullptr; r = r->next)
+        tallest = std::max(tallest, static_cast<double>(r->y + r->height));
     bool postnet = symbol->symbology == BARCODE_POSTNET;
     double across = module / 2.0;
-    double down = postnet ? INCH * 0.125 / 12.0 : length / 100.0;
+    double down = postnet ? INCH * 0.125 / tallest : length / 100.0;
     double bars_bottom = 0;
+    int widened = 0; /* the space adjustment, after each bar so far */
     for (const zint_vector_rect *r = vector->rectangles; r != nullptr; r = r->next) {
-        int left = escp.x + static_cast<int>(r->x * across);
+        int left = escp.x + widened + static_cast<int>(r->x * across);
         int top = escp.y + static_cast<int>(r->y * down);
-        int right = escp.x + static_cast<int>((r->x + r->width) * across);
+        int right = escp.x + widened + static_cast<int>((r->x + r->width) * across);
+        widened += space;
         int bottom = escp.y + static_cast<int>((r->y + r->height) * down);
         page_fill_units(left, top, right, bottom);
         if (r->y + r->height > bars_bottom && r->y == 0)
@@ -96,8 +103,10 @@ static void print_barcode(void)
     if (block_length < 6 || !rendering())
         return;
     int kind = block[0], module_dots = block[1];
+    int space = static_cast<int8_t>(block[2]); /* -3 to 3, 1/360 inch */
     int length = block[3] | block[4] << 8, control = block[5];
-    if (kind > 7 || module_dots < 2 || module_dots > 5 || (length < 45 && kind != 7)) {
+    if (kind > 7 || module_dots < 2 || module_dots > 5 || space < -3 || space > 3 ||
+        (length < 45 && kind != 7)) {
         refuse("a bar code parameter out of range");
         return;
     }
@@ -124,7 +133,8 @@ static void print_barcode(void)
     if (error >= ZINT_ERROR)
         refuse(symbol->errtxt);
     else
-        draw_symbol(symbol, module_dots * (INCH / 180), length * (INCH / 180));
+        draw_symbol(symbol, module_dots * (INCH / 180), length * (INCH / 180),
+                    space * (INCH / 360));
     ZBarcode_Delete(symbol);
 }
 

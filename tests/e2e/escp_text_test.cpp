@@ -162,17 +162,26 @@ TEST_F(EscpText, BarCodesDecodeToTheirValues)
     const struct {
         int kind, control;
         std::string data, value;
+        int space; /* the space adjustment, 1/360 inch */
     } codes[] = {
-        {0, 1, "401234567890", "4012345678901"}, {1, 1, "9638507", "96385074"},
-        {2, 0, "12345678", "12345678"},          {3, 1, "03600029145", "036000291452"},
-        {4, 1, "0123456", "01234565"},           {5, 0, "ESCPRINT-39", "ESCPRINT-39"},
-        {6, 0, "BEscprint 128", "Escprint 128"}, {6, 2, "C123456", "123456"},
+        {0, 1, "401234567890", "4012345678901", 0},
+        {1, 1, "9638507", "96385074", 0},
+        {2, 0, "12345678", "12345678", 0},
+        {3, 1, "03600029145", "036000291452", 0},
+        {4, 1, "0123456", "01234565", 0},
+        {5, 0, "ESCPRINT-39", "ESCPRINT-39", 0},
+        {6, 0, "BEscprint 128", "Escprint 128", 0},
+        {6, 2, "C123456", "123456", 0},
+        {5, 0, "WIDE", "WIDE", 3},
+        {5, 0, "NARROW", "NARROW", -1},
     };
     for (const char *printer : {"lq", "escp2"})
         for (const auto &code : codes) {
-            std::string block = std::string{static_cast<char>(code.kind),   2, 0, 0x78, 0,
-                                            static_cast<char>(code.control)} +
-                                code.data;
+            std::string block =
+                std::string{
+                    static_cast<char>(code.kind),   2, static_cast<char>(code.space), 0x78, 0,
+                    static_cast<char>(code.control)} +
+                code.data;
             write("job", "\x1b(B"s + static_cast<char>(block.size()) + '\0' + block + "\r\n");
             command_output("rm -rf '" + path("out") + "'");
             ASSERT_EQ(
