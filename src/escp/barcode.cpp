@@ -103,7 +103,7 @@ static void print_barcode(void)
     if (block_length < 6 || !rendering())
         return;
     int kind = block[0], module_dots = block[1];
-    int space = static_cast<int8_t>(block[2]); /* -3 to 3, 1/360 inch */
+    int space = block[2] < 0x80 ? block[2] : block[2] - 256; /* -3 to 3, 1/360 inch */
     int length = block[3] | block[4] << 8, control = block[5];
     if (kind > 7 || module_dots < 2 || module_dots > 5 || space < -3 || space > 3 ||
         (length < 45 && kind != 7)) {
