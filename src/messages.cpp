@@ -504,6 +504,12 @@ const char *msg_escp_bad_paper(const char *value)
     return escp_reason;
 }
 
+const char *msg_escp_refused(const char *reason)
+{
+    snprintf(escp_reason, sizeof escp_reason, "a bar code printed nothing: %.200s", reason);
+    return escp_reason;
+}
+
 void describe_status(int status, char *text, int size)
 {
     /* Faults first: they are why the status is being shown. */

@@ -141,6 +141,8 @@ const char *msg_escp_job_not_kept(const char *path, int reason);
 const char *msg_escp_too_many_pages(int limit);
 const char *msg_escp_bad_printer(const char *value);
 const char *msg_escp_bad_paper(const char *value);
+/* What escp_refusal gave, said once at the end of a job. */
+const char *msg_escp_refused(const char *reason);
 
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */

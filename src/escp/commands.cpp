@@ -35,7 +35,6 @@ static bool consume(uint8_t, const uint8_t *, int)
 static bool reset_command(uint8_t, const uint8_t *, int);
 static bool control_table(uint8_t, const uint8_t *, int);
 static bool remote_mode(uint8_t, const uint8_t *, int);
-static bool user_characters(uint8_t, const uint8_t *, int);
 static bool channel_tabs(uint8_t, const uint8_t *, int);
 
 /* ESC c: the reference card, by command byte. */
@@ -48,8 +47,8 @@ static const command escape_commands[] = {
     {'!', FIXED, 1, CLASS_ALL, text_command, "master select"},
     {'#', FIXED, 0, 0, consume, "cancel MSB control"},
     {'$', FIXED, 2, CLASS_ALL, paper_command, "absolute horizontal position"},
-    {'%', FIXED, 1, 0, consume, "select user-defined characters"},
-    {'&', DATA, 3, 0, user_characters, "define user-defined characters"},
+    {'%', FIXED, 1, CLASS_ALL, user_characters, "select user-defined characters"},
+    {'&', DATA, 3, CLASS_ALL, user_characters, "define user-defined characters"},
     {'(', COUNTED, 0, CLASS_ALL, consume, "extended commands (table below)"},
     {'*', DATA, 3, CLASS_ALL, bit_image, "bit image, m nL nH"},
     {'+', FIXED, 1, CLASS_24, paper_command, "line spacing n/360"},
@@ -66,7 +65,7 @@ static const command escape_commands[] = {
     {'7', FIXED, 0, 0, consume, "upper control codes off"},
     {'8', FIXED, 0, 0, consume, "paper-out detector off"},
     {'9', FIXED, 0, 0, consume, "paper-out detector on"},
-    {':', FIXED, 3, 0, consume, "copy ROM to RAM"},
+    {':', FIXED, 3, CLASS_ALL, user_characters, "copy ROM to RAM"},
     {'<', FIXED, 0, 0, consume, "unidirectional for one line"},
     {'=', FIXED, 0, 0, consume, "MSB 0"},
     {'>', FIXED, 0, 0, consume, "MSB 1"},
@@ -89,17 +88,17 @@ static const command escape_commands[] = {
     {'O', FIXED, 0, CLASS_ALL, paper_command, "skip over perforation off"},
     {'P', FIXED, 0, CLASS_ALL, text_command, "pica"},
     {'Q', FIXED, 1, CLASS_ALL, paper_command, "right margin"},
-    {'R', FIXED, 1, 0, consume, "international characters"},
+    {'R', FIXED, 1, CLASS_ALL, text_command, "international characters"},
     {'S', FIXED, 1, CLASS_ALL, text_command, "super- or subscript"},
     {'T', FIXED, 0, CLASS_ALL, text_command, "super- and subscript off"},
     {'U', FIXED, 1, 0, consume, "unidirectional"},
     {'W', FIXED, 1, CLASS_ALL, text_command, "double width"},
-    {'X', FIXED, 3, CLASS_ESCP2, text_command, "pitch and point (the pitch)"},
+    {'X', FIXED, 3, CLASS_ESCP2, text_command, "pitch and point size"},
     {'Y', DATA, 2, CLASS_ALL, bit_image, "bit image 120 dpi, double speed"},
     {'Z', DATA, 2, CLASS_ALL, bit_image, "bit image 240 dpi"},
     {'\\', FIXED, 2, CLASS_ALL, paper_command, "relative horizontal position"},
     {'^', DATA, 3, CLASS_FX, bit_image, "9-pin bit image, m nL nH"},
-    {'a', FIXED, 1, 0, consume, "justification"},
+    {'a', FIXED, 1, CLASS_24, text_command, "justification"},
     {'b', DATA, 1, 0, channel_tabs, "vertical tabs in a channel"},
     {'c', FIXED, 2, CLASS_24, text_command, "horizontal motion index"},
     {'e', FIXED, 2, 0, consume, "fixed tab increment"},
@@ -108,22 +107,22 @@ static const command escape_commands[] = {
     {'i', DATA, 1, CLASS_ESCP2, raster_command,
      "raster r c b nL nH mL mH (ESC/P2); immediate print n"},
     {'j', FIXED, 1, CLASS_ALL, paper_command, "reverse feed n/216, n/180"},
-    {'k', FIXED, 1, 0, consume, "typeface"},
+    {'k', FIXED, 1, CLASS_ALL, text_command, "typeface (Roman, Sans Serif)"},
     {'l', FIXED, 1, CLASS_ALL, paper_command, "left margin"},
     {'m', FIXED, 1, 0, consume, "graphics characters"},
-    {'p', FIXED, 1, 0, consume, "proportional"},
-    {'q', FIXED, 1, 0, consume, "character style"},
+    {'p', FIXED, 1, CLASS_ALL, text_command, "proportional"},
+    {'q', FIXED, 1, CLASS_24, text_command, "outline and shadow"},
     {'r', FIXED, 1, CLASS_24, raster_command, "colour (a 9-pin FX has one ribbon)"},
     {'s', FIXED, 1, 0, consume, "half speed"},
-    {'t', FIXED, 1, 0, consume, "character table"},
-    {'w', FIXED, 1, 0, consume, "double height"},
+    {'t', FIXED, 1, CLASS_ALL, text_command, "character table"},
+    {'w', FIXED, 1, CLASS_ALL, text_command, "double height"},
     {'x', FIXED, 1, CLASS_ALL, text_command, "letter quality"},
 };
 
 /* ESC ( c nL nH: every one takes its counted block. */
 static const command extended_commands[] = {
-    {'-', COUNTED, 0, 0, consume, "score lines"},
-    {'B', COUNTED, 0, 0, consume, "bar code"},
+    {'-', COUNTED, 0, CLASS_24, score_lines, "score lines"},
+    {'B', DATA, 0, CLASS_24, barcode_command, "bar code"},
     {'C', COUNTED, 0, CLASS_24, paper_extended, "page length in units"},
     {'D', COUNTED, 0, CLASS_ESCP2, raster_command, "raster resolution"},
     {'G', COUNTED, 0, CLASS_ESCP2, raster_command, "graphics mode"},
@@ -137,7 +136,7 @@ static const command extended_commands[] = {
     {'e', COUNTED, 0, 0, consume, "dot size"},
     {'i', COUNTED, 0, 0, consume, "microweave"},
     {'r', COUNTED, 0, CLASS_ESCP2, raster_command, "colour and density"},
-    {'t', COUNTED, 0, 0, consume, "assign character table"},
+    {'t', COUNTED, 0, CLASS_24, assign_table, "assign character table"},
     {'v', COUNTED, 0, CLASS_24, paper_extended, "relative vertical position"},
     {'$', COUNTED, 0, CLASS_ESCP2, paper_extended, "absolute horizontal position"},
     {'\\', COUNTED, 0, CLASS_ESCP2, paper_extended, "relative horizontal position"},
@@ -299,38 +298,6 @@ static bool remote_mode(uint8_t, const uint8_t *block, int count)
         state = REMOTE;
         remote_read = 0;
     }
-    return true;
-}
-
-/* ESC & 0 n m: the characters n to m, each with its header and pattern. A
- * 9-pin printer takes an attribute and 11 columns; a 24-pin one a0 a1 a2
- * and a1 columns of 3 bytes. */
-static int characters_left, header_read, pattern_left;
-static uint8_t header[3];
-
-static bool take_user_character(uint8_t byte)
-{
-    if (pattern_left > 0) {
-        pattern_left--;
-    } else {
-        header[header_read++] = byte;
-        bool fx = escp.printer_class == CLASS_FX;
-        if (fx || header_read == 3) {
-            pattern_left = fx ? 11 : header[1] * 3;
-            header_read = 0;
-        }
-    }
-    if (pattern_left == 0 && header_read == 0 && --characters_left <= 0)
-        return false;
-    return true;
-}
-
-static bool user_characters(uint8_t, const uint8_t *p, int)
-{
-    characters_left = p[2] >= p[1] ? p[2] - p[1] + 1 : 0;
-    header_read = pattern_left = 0;
-    if (characters_left > 0)
-        take_data(-1, take_user_character);
     return true;
 }
 
@@ -508,6 +475,7 @@ void escp_reset(void)
     memset(escape_seen, 0, sizeof escape_seen);
     memset(control_seen, 0, sizeof control_seen);
     unknown_commands = 0;
+    barcode_reset();
 }
 
 bool escp_end(void)
@@ -533,4 +501,9 @@ bool escp_control_seen(uint8_t code)
 int escp_unrendered_commands(void)
 {
     return unknown_commands;
+}
+
+const char *escp_refusal(void)
+{
+    return barcode_refusal();
 }

@@ -6,8 +6,9 @@
 
 /*
  * What an Epson dot-matrix or ESC/P2 printer does with the bytes it
- * receives: text in the console font's glyphs, the print modes, spacing and
- * positions, bit images, raster graphics and colour, drawn on the page of
+ * receives: text in the printer's fonts, the print modes, character tables,
+ * downloaded characters and bar codes, spacing and positions, bit images,
+ * raster graphics and colour, drawn on the page of
  * page.h. Every command of the printer language takes exactly its parameter
  * bytes, rendered or not; an unknown ESC command takes its command byte and
  * nothing more.
@@ -46,5 +47,10 @@ bool escp_end(void);
 bool escp_escape_seen(uint8_t command);
 bool escp_control_seen(uint8_t code);
 int escp_unrendered_commands(void);
+
+/* Why the first command since escp_reset that the printer refused printed
+ * nothing (zint's reason for a bar code whose data its symbology refuses),
+ * or nullptr: for saying once at the end of a job. */
+const char *escp_refusal(void);
 
 #endif

@@ -44,11 +44,20 @@ struct escp_state {
 
     /* Text. */
     bool elite, condensed, fifteen, emphasized, double_strike, italic, underline;
-    bool letter_quality, double_width, double_width_line;
+    bool letter_quality, double_width, double_width_line, double_height, proportional;
+    int typeface;        /* ESC k: 0 Roman, 1 Sans Serif; the others are drawn as Roman */
     int script_position; /* 0 or one of the STYLE_ bits of text.cpp */
     int extra_space;     /* ESC SP: after each character */
     int set_pitch;       /* ESC X's pitch; 0 the modes' */
+    int point_size;      /* ESC X's, in half points; 0 the 10.5 points of the modes */
     int motion_index;    /* ESC c: how far every character moves; 0 off */
+    int character_style; /* ESC q: bit 0 outline, bit 1 shadow */
+    int score_lines;     /* ESC ( -: the SCORE_ bits of text.cpp */
+    int justification;   /* ESC a: 0 left, 1 centre, 2 right, 3 full */
+    uint8_t tables[4];   /* the tables ESC t selects from (char_tables.h) */
+    int table;           /* ESC t: the one selected */
+    int international;   /* ESC R: the index into international_sets */
+    bool user_defined;   /* ESC %: the downloaded characters selected */
     int tab_stops[32];   /* from the left margin, rising */
     int tab_count;
 
@@ -134,9 +143,39 @@ void backspace(void);
 void tab(void);
 /* One pin's dot, its top left at (x, y) in units, in the inks given. */
 void strike(int x, int y, unsigned inks);
+
+/* A glyph's dots, row by row from the top, (columns + 7) / 8 bytes a row,
+ * the most significant bit at the left, on a grid of across by down units. */
+struct glyph_dots {
+    const uint8_t *bits;
+    int rows, columns, baseline;
+    int across, down;
+    bool solid; /* strokes filled, not struck as dots */
+};
 /* The handlers of the text's commands; print_characters is ESC ( ^. */
 bool text_command(uint8_t command, const uint8_t *parameter, int count);
 bool print_characters(uint8_t command, const uint8_t *parameter, int count);
+bool assign_table(uint8_t command, const uint8_t *parameter, int count); /* ESC ( t */
+bool score_lines(uint8_t command, const uint8_t *parameter, int count);  /* ESC ( - */
+
+/* Prints count characters (ASCII) at once in the modes' font, each in a
+ * cell of width units from x, their top at y: a bar code's human-readable
+ * line. */
+void print_text_now(int x, int y, int width, const char *text, int count);
+
+/* barcode.cpp: ESC ( B, which takes its block. */
+bool barcode_command(uint8_t command, const uint8_t *parameter, int count);
+/* zint's reason for the first bar code refused since barcode_reset, or
+ * nullptr. */
+const char *barcode_refusal(void);
+void barcode_reset(void);
+
+/* user_characters.cpp: ESC &, ESC % and ESC :. */
+bool user_characters(uint8_t command, const uint8_t *parameter, int count);
+void user_characters_reset(void);
+/* The downloaded character for the code in the quality given, with the space
+ * around it in units; false where none has been downloaded. */
+bool user_character(uint8_t code, bool letter_quality, glyph_dots *dots, int *left, int *right);
 
 /* bit_image.cpp: ESC K, L, Y, Z, * and ^, which take their columns. */
 bool bit_image(uint8_t command, const uint8_t *parameter, int count);

@@ -1,39 +1,24 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /*
- * Text and fonts: the print modes, the line buffer and the glyphs, struck
- * as the pins' dots or, in letter quality, filled.
+ * Text: the print modes, the character tables, the line buffer and the
+ * page's text; glyphs.cpp strikes each character's dots.
  */
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 
+#include "../page/code_pages.h"
 #include "../page/page.h"
-#include "font.h"
+#include "char_tables.h"
+#include "fonts.h"
+#include "glyphs.h"
 #include "state.h"
 
 /* Text waits in the line buffer until the line is printed (CR, LF, FF, VT,
  * ESC J), so that CAN can still take it back, as on the printer. */
-struct print_op {
-    int x, y;      /* where: units */
-    int width;     /* the character's cell */
-    uint8_t code;  /* the character */
-    uint8_t style; /* STYLE_ bits */
-    uint8_t inks;
-};
-enum : uint8_t {
-    STYLE_EMPHASIZED = 1,
-    STYLE_DOUBLE_STRIKE = 2,
-    STYLE_ITALIC = 4,
-    STYLE_UNDERLINE = 8,
-    STYLE_LETTER_QUALITY = 16,
-    STYLE_SUPERSCRIPT = 32,
-    STYLE_SUBSCRIPT = 64,
-    STYLE_WIDE = 128,
-};
 static print_op line[4096];
 static int line_ops;
-
-/* The glyph's 16 rows are 1/108 inch apart: a glyph is 0.15 inch tall, on a
- * line of 1/6 inch. Super- and subscript take half of that. */
-const int GLYPH_ROW = INCH / 108;
 
 static void default_tabs(void)
 {
@@ -46,16 +31,29 @@ void text_defaults(void)
 {
     escp.elite = escp.condensed = escp.fifteen = escp.emphasized = false;
     escp.double_strike = escp.italic = escp.underline = false;
-    escp.double_width = escp.double_width_line = false;
+    escp.double_width = escp.double_width_line = escp.double_height = false;
+    escp.proportional = false;
     /* A 24-pin printer is set to letter quality as it comes; a 9-pin one
      * prints draft. */
     escp.letter_quality = escp.printer_class != CLASS_FX;
+    escp.typeface = 0;
     escp.script_position = 0;
     escp.extra_space = 0;
-    escp.set_pitch = escp.motion_index = 0;
+    escp.set_pitch = escp.motion_index = escp.point_size = 0;
+    escp.character_style = escp.score_lines = escp.justification = 0;
+    /* The tables as they come: italic, PC437, the downloaded characters,
+     * PC437; an FX starts in the italic table, the others in PC437. */
+    escp.tables[0] = TABLE_ITALIC;
+    escp.tables[1] = CODE_PAGE_437;
+    escp.tables[2] = TABLE_USER_DEFINED;
+    escp.tables[3] = CODE_PAGE_437;
+    escp.table = escp.printer_class == CLASS_FX ? 0 : 1;
+    escp.international = 0;
+    escp.user_defined = false;
     escp.inks = INK_BLACK;
     escp.graphics_mode = false;
     default_tabs();
+    user_characters_reset();
     line_ops = 0; /* the printer clears its buffer */
 }
 
@@ -70,17 +68,68 @@ int pitch(void)
     return escp.elite ? INCH / 12 : INCH / 10;
 }
 
-/* The glyph's cell, and how far the print head moves for a character. */
-static int cell_width(void)
+/* The font the modes select: draft or the typeface, on the class's grid. */
+static const printer_font *current_font(void)
 {
-    return escp.double_width || escp.double_width_line ? pitch() * 2 : pitch();
+    bool sans = escp.typeface == 1;
+    switch (escp.printer_class) {
+    case CLASS_FX:
+        if (!escp.letter_quality)
+            return &font_draft_fx;
+        return sans ? &font_sans_fx : &font_roman_fx;
+    case CLASS_LQ:
+        if (!escp.letter_quality)
+            return &font_draft_lq;
+        return sans ? &font_sans_lq : &font_roman_lq;
+    default:
+        if (!escp.letter_quality)
+            return &font_draft_lq;
+        return sans ? &font_sans_escp2 : &font_roman_escp2;
+    }
 }
 
-static int character_width(void)
+/* The point size's scale against the 10.5 points the fonts are drawn at. */
+static int size_scale(void)
+{
+    if (escp.point_size == 0 || !escp.letter_quality)
+        return 100;
+    return static_cast<int>(escp.point_size * 100 / 21);
+}
+
+static bool wide(void)
+{
+    return escp.double_width || escp.double_width_line;
+}
+
+/* The glyph's cell, in the pitch or, proportional, the character's own
+ * width. */
+static int cell_width(const print_op &op)
+{
+    if (op.style & STYLE_USER) {
+        glyph_dots dots;
+        int left = 0, right = 0;
+        if (!user_character(static_cast<uint8_t>(op.character), op.style & STYLE_USER_LQ, &dots,
+                            &left, &right) ||
+            !(op.style & STYLE_PROPORTIONAL))
+            return wide() ? pitch() * 2 : pitch();
+        int width = left + dots.columns * dots.across + right;
+        return wide() ? width * 2 : width;
+    }
+    if (!(op.style & STYLE_PROPORTIONAL))
+        return wide() ? pitch() * 2 : pitch();
+    const font_glyph *glyph = find_glyph(*op.font, op.character);
+    int advance = glyph != nullptr ? glyph->advance : op.font->dpi_across / 10;
+    long width = static_cast<long>(advance) * (INCH / op.font->dpi_across) * op.size / 100;
+    if (escp.condensed) /* condensed proportional type is about half as wide */
+        width = width * 6 / 10;
+    return static_cast<int>(wide() ? width * 2 : width);
+}
+
+static int character_width(int cell)
 {
     if (escp.motion_index > 0) /* ESC c: every character moves the head as far */
         return escp.motion_index;
-    return cell_width() + escp.extra_space;
+    return cell + escp.extra_space;
 }
 
 void strike(int x, int y, unsigned inks)
@@ -88,53 +137,111 @@ void strike(int x, int y, unsigned inks)
     page_fill(pixel_across(x), pixel_down(y), escp.dot_width, escp.dot_height, inks);
 }
 
-/* One pin's dot, or in letter quality one cell of the glyph filled. */
-static void strike_cell(int x, int y, const print_op &op)
+/* The line's text for the page's text layer: a run for each stretch of
+ * characters side by side on one line. */
+static void add_text_runs(void)
 {
-    if (!(op.style & STYLE_LETTER_QUALITY)) {
-        strike(x, y, op.inks);
-        return;
+    std::string text;
+    int start = 0, end = 0, top = 0, height = 0;
+    auto flush = [&]() {
+        if (!text.empty() && text.find_first_not_of(' ') != std::string::npos) {
+            size_t last = text.find_last_not_of(' ');
+            text.erase(last + 1);
+            page_add_text(pixel_across(start), pixel_down(top),
+                          pixel_across(end) - pixel_across(start),
+                          pixel_down(top + height) - pixel_down(top), text);
+        }
+        text.clear();
+    };
+    for (int i = 0; i < line_ops; i++) {
+        const print_op &op = line[i];
+        if (op.style & STYLE_USER)
+            continue;
+        int op_height = character_height(op);
+        bool joins =
+            !text.empty() && op.y == top && op.x >= end - op.width / 2 && op.x <= end + op.width;
+        if (!joins) {
+            flush();
+            start = op.x;
+            top = op.y;
+            height = op_height;
+        } else if (op.x > end + op.width / 2) {
+            text += ' ';
+        }
+        append_utf8(text, op.character);
+        end = op.x + op.width;
+        if (op_height > height)
+            height = op_height;
     }
-    int height = op.style & (STYLE_SUPERSCRIPT | STYLE_SUBSCRIPT) ? GLYPH_ROW / 2 : GLYPH_ROW;
-    int left = pixel_across(x), top = pixel_down(y);
-    page_fill(left, top, pixel_across(x + op.width / 8 - 1) + 1 - left,
-              pixel_down(y + height - 1) + 1 - top, op.inks);
+    flush();
 }
 
-static void draw_character(const print_op &op)
+void print_text_now(int x, int y, int width, const char *text, int count)
 {
-    const uint8_t *glyph = escp_font[op.code];
-    bool small = op.style & (STYLE_SUPERSCRIPT | STYLE_SUBSCRIPT);
-    int top = op.y + (op.style & STYLE_SUBSCRIPT ? 8 * GLYPH_ROW : 0);
-    int second_pass = escp.printer_class == CLASS_FX ? 2 * (INCH / 216) : INCH / 360;
-
-    for (int row = 0; row < 16; row++) {
-        int y = top + row * (small ? GLYPH_ROW / 2 : GLYPH_ROW);
-        int slant = op.style & STYLE_ITALIC ? (15 - row) * op.width / 48 : 0;
-        for (int column = 0; column < 8; column++) {
-            if (!(glyph[row] & (0x80 >> column)))
-                continue;
-            int x = op.x + column * op.width / 8 + slant;
-            strike_cell(x, y, op);
-            if (op.style & STYLE_WIDE) /* each dot column struck twice, side by side */
-                strike_cell(x + op.width / 16, y, op);
-            if (op.style & STYLE_EMPHASIZED) /* again, half a dot to the right */
-                strike_cell(x + INCH / 120, y, op);
-            if (op.style & STYLE_DOUBLE_STRIKE) /* a second pass, a little lower */
-                strike_cell(x, y + second_pass, op);
-        }
+    std::string run;
+    for (int i = 0; i < count; i++) {
+        print_op op = {x + i * width,
+                       y,
+                       width,
+                       static_cast<uint8_t>(text[i]),
+                       current_font(),
+                       0,
+                       static_cast<uint8_t>(escp.inks),
+                       0,
+                       100};
+        draw_character(op);
+        append_utf8(run, op.character);
     }
-    if (op.style & STYLE_UNDERLINE) {
-        int top_row = pixel_down(op.y + 15 * GLYPH_ROW), left = pixel_across(op.x);
-        page_fill(left, top_row, pixel_across(op.x + op.width) - left,
-                  pixel_down(op.y + 16 * GLYPH_ROW) - top_row, op.inks);
+    const printer_font &font = *current_font();
+    int height = font.rows * (INCH / font.dpi_down);
+    page_add_text(pixel_across(x), pixel_down(y), pixel_across(x + count * width) - pixel_across(x),
+                  pixel_down(y + height) - pixel_down(y), run);
+}
+
+/* ESC a: the line moved to the centre or the right margin, or for full
+ * justification (only of a line that wrapped) its spaces widened to meet
+ * the right margin. */
+static void justify(bool wrapped)
+{
+    if (line_ops == 0 || escp.justification == 0)
+        return;
+    int first = line[0].x, last = line[0].x + line[0].width;
+    for (int i = 1; i < line_ops; i++) {
+        first = std::min(first, line[i].x);
+        last = std::max(last, line[i].x + line[i].width);
+    }
+    int free = escp.right_margin - last;
+    if (free <= 0)
+        return;
+    if (escp.justification == 1 || escp.justification == 2) {
+        int shift = escp.justification == 2 ? free : (free - (first - escp.left_margin)) / 2;
+        for (int i = 0; i < line_ops; i++)
+            line[i].x += shift;
+        return;
+    }
+    if (!wrapped)
+        return;
+    int spaces = 0;
+    while (line_ops > 0 && line[line_ops - 1].character == ' ') /* spaces at the end */
+        line_ops--;
+    for (int i = 0; i < line_ops; i++)
+        spaces += line[i].character == ' ';
+    if (spaces == 0)
+        return;
+    int seen = 0;
+    for (int i = 0; i < line_ops; i++) {
+        line[i].x += static_cast<int>(static_cast<long>(free) * seen / spaces);
+        if (line[i].character == ' ')
+            seen++;
     }
 }
 
 void print_line(void)
 {
+    justify(false);
     for (int i = 0; i < line_ops; i++)
         draw_character(line[i]);
+    add_text_runs();
     line_ops = 0;
 }
 
@@ -144,7 +251,7 @@ void cancel_line(void)
     escp.x = escp.left_margin;
 }
 
-static uint8_t text_style(void)
+static uint16_t text_style(void)
 {
     int style = escp.script_position;
     if (escp.emphasized)
@@ -155,30 +262,88 @@ static uint8_t text_style(void)
         style |= STYLE_ITALIC;
     if (escp.underline)
         style |= STYLE_UNDERLINE;
-    if (escp.letter_quality)
-        style |= STYLE_LETTER_QUALITY;
-    if (escp.double_width || escp.double_width_line)
+    if (wide())
         style |= STYLE_WIDE;
-    return static_cast<uint8_t>(style);
+    if (escp.double_height)
+        style |= STYLE_TALL;
+    if (escp.character_style & 1)
+        style |= STYLE_OUTLINE;
+    if (escp.character_style & 2)
+        style |= STYLE_SHADOW;
+    if (escp.proportional && escp.motion_index == 0)
+        style |= STYLE_PROPORTIONAL;
+    return static_cast<uint16_t>(style);
+}
+
+/* What the byte prints in the table and international set selected: its
+ * Unicode character, 0 for none. The italic table's upper half is its lower
+ * half again, slanted. */
+static uint32_t character_of(uint8_t code, bool *italic)
+{
+    if (code >= 0x80) {
+        int table = escp.tables[escp.table];
+        if (table == TABLE_ITALIC || table == TABLE_USER_DEFINED) {
+            if (code < 0xa0 || code == 0xff)
+                return 0;
+            *italic = table == TABLE_ITALIC;
+            return character_of(static_cast<uint8_t>(code - 0x80), italic);
+        }
+        return code_page_char(static_cast<code_page>(table), code);
+    }
+    for (int i = 0; i < 12; i++)
+        if (international_positions[i] == code)
+            return international_sets[escp.international].characters[i];
+    return code;
 }
 
 bool print_character(uint8_t code)
 {
+    print_op op = {escp.x,
+                   escp.y,
+                   0,
+                   0,
+                   current_font(),
+                   text_style(),
+                   static_cast<uint8_t>(escp.inks),
+                   static_cast<uint8_t>(escp.score_lines),
+                   static_cast<int16_t>(size_scale())};
+    glyph_dots dots;
+    int left, right;
+    bool user_table = escp.tables[escp.table] == TABLE_USER_DEFINED && code >= 0x80;
+    uint8_t user_code = user_table ? static_cast<uint8_t>(code - 0x80) : code;
+    if ((escp.user_defined || user_table) &&
+        user_character(user_code, escp.letter_quality, &dots, &left, &right)) {
+        op.character = user_code;
+        op.style |= STYLE_USER | (escp.letter_quality ? STYLE_USER_LQ : 0);
+    } else {
+        bool italic = false;
+        op.character = character_of(code, &italic);
+        if (op.character == 0)
+            return true;
+        if (italic)
+            op.style |= STYLE_ITALIC;
+    }
+    op.width = cell_width(op);
     bool kept = true;
-    int width = character_width();
-    if (escp.x + width > escp.right_margin) /* the line is full: it wraps */
+    int width = character_width(op.width);
+    if (escp.x + width > escp.right_margin) { /* the line is full: it wraps */
+        justify(true);
         kept = line_feed();
+        op.x = escp.x;
+        op.y = escp.y;
+    }
     if (line_ops == static_cast<int>(sizeof line / sizeof line[0]))
         print_line();
-    line[line_ops++] = {escp.x, escp.y,       cell_width(),
-                        code,   text_style(), static_cast<uint8_t>(escp.inks)};
+    line[line_ops++] = op;
     escp.x += width;
     return kept;
 }
 
 void backspace(void)
 {
-    int back = character_width();
+    int back = character_width(wide() ? pitch() * 2 : pitch());
+    if (line_ops > 0 && (line[line_ops - 1].style & STYLE_PROPORTIONAL))
+        back = character_width(line[line_ops - 1].width);
     escp.x = escp.x - back < escp.left_margin ? escp.left_margin : escp.x - back;
 }
 
@@ -215,20 +380,85 @@ bool print_characters(uint8_t, const uint8_t *p, int)
     return true;
 }
 
+/* ESC R n: a set the class does not have is ignored. */
+static void select_international(uint8_t n)
+{
+    for (int i = 0; i < international_set_count; i++)
+        if (international_sets[i].number == n &&
+            (international_sets[i].classes & escp.printer_class))
+            escp.international = i;
+}
+
+/* ESC t n: 0 to 3, or '0' to '3'; an FX has the italic and graphics
+ * tables only. */
+static void select_table(uint8_t n)
+{
+    int table = n >= '0' ? n - '0' : n;
+    int tables = escp.printer_class == CLASS_FX ? 2 : 4;
+    if (table >= 0 && table < tables)
+        escp.table = table;
+}
+
+/* ESC ( t nL nH d1 d2 d3: table d1 becomes the table d2 d3 registers. */
+bool assign_table(uint8_t, const uint8_t *p, int count)
+{
+    if (count < 3)
+        return true;
+    int slot = p[0] >= '0' ? p[0] - '0' : p[0];
+    int table = registered_table(p[1], p[2]);
+    if (slot >= 0 && slot < 4 && table >= 0)
+        escp.tables[slot] = static_cast<uint8_t>(table);
+    return true;
+}
+
+/* ESC ( - nL nH 1 d1 d2: d1 1 under, 2 through, 3 over; d2 0 off, 1
+ * single, 2 double, 5 single broken, 6 double broken. */
+bool score_lines(uint8_t, const uint8_t *p, int count)
+{
+    static const uint8_t lines[] = {0, SCORE_UNDER, SCORE_THROUGH, SCORE_OVER};
+    if (count < 3 || p[0] != 1 || p[1] < 1 || p[1] > 3)
+        return true;
+    uint8_t which = lines[p[1]];
+    static const int shapes[] = {
+        0, 0, SCORE_DOUBLE, -1, -1, SCORE_BROKEN, SCORE_DOUBLE | SCORE_BROKEN};
+    if (p[2] > 6 || shapes[p[2]] < 0)
+        return true;
+    /* Each line keeps its own shape; the double and broken bits are shared,
+     * as the last one set asks. */
+    if (p[2] == 0) {
+        escp.score_lines &= ~which;
+        if ((escp.score_lines & (SCORE_UNDER | SCORE_THROUGH | SCORE_OVER)) == 0)
+            escp.score_lines = 0;
+        return true;
+    }
+    escp.score_lines =
+        (escp.score_lines & (SCORE_UNDER | SCORE_THROUGH | SCORE_OVER)) | which | shapes[p[2]];
+    return true;
+}
+
 bool text_command(uint8_t command, const uint8_t *p, int count)
 {
     const uint8_t n = p[0];
     const bool on = n & 1; /* 1 and '1' switch on, 0 and '0' off */
     /* A pitch chosen by mode ends ESC X's and ESC c's; so does ESC X. */
-    if (strchr("PMg!WX\x0e\x0f", command) != nullptr)
+    if (strchr("PMg!WXp\x0e\x0f", command) != nullptr)
         escp.motion_index = 0;
     if (strchr("PMg!", command) != nullptr)
-        escp.set_pitch = 0;
+        escp.set_pitch = escp.point_size = 0;
     switch (command) {
-    case 'X': /* ESC X m nL nH: m/360 inch a character from 5 on; the point size is not rendered */
-        if (n >= 5)
+    case 'X': { /* ESC X m nL nH: m 1 proportional, from 5 on m/360 inch a
+                 * character; nL nH the point size in half points */
+        if (n == 1)
+            escp.proportional = true;
+        else if (n >= 5) {
             escp.set_pitch = n * (INCH / 360);
+            escp.proportional = false;
+        }
+        int size = word(p + 1);
+        if (size >= 16 && size <= 64) /* 8 to 32 points */
+            escp.point_size = size;
         break;
+    }
     case 'c': /* ESC c nL nH */
         if (word(p) <= 3 * 360)
             escp.motion_index = word(p) * (INCH / 360);
@@ -250,6 +480,7 @@ bool text_command(uint8_t command, const uint8_t *p, int count)
         break;
     case '!':
         escp.elite = n & 0x01;
+        escp.proportional = n & 0x02;
         escp.condensed = n & 0x04;
         escp.emphasized = n & 0x08;
         escp.double_strike = n & 0x10;
@@ -301,6 +532,29 @@ bool text_command(uint8_t command, const uint8_t *p, int count)
         break;
     case 'W':
         escp.double_width = on;
+        break;
+    case 'w':
+        escp.double_height = on;
+        break;
+    case 'p':
+        escp.proportional = on;
+        break;
+    case 'k': /* 0 Roman, 1 Sans Serif; the other faces print as Roman */
+        escp.typeface = n == 1 ? 1 : 0;
+        break;
+    case 'q':
+        if (n <= 3)
+            escp.character_style = n;
+        break;
+    case 'a':
+        if ((n & 0x0f) <= 3 && (n < 4 || (n >= '0' && n <= '3')))
+            escp.justification = n & 0x03;
+        break;
+    case 'R':
+        select_international(n);
+        break;
+    case 't':
+        select_table(n);
         break;
     case 'x':
         escp.letter_quality = on;

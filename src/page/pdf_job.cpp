@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "pdf_job.h"
 
+#include <algorithm>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cerrno>
@@ -136,6 +137,58 @@ static void draw_ink(cairo_t *cr, int plane)
     cairo_surface_destroy(mask);
 }
 
+/* The text layer's font: every glyph blank and 0.6 em wide. Its glyphs
+ * draw nothing, so the layer is unseen and the page looks as its raster;
+ * the PDF maps them back to their characters, which a reader finds,
+ * searches and copies. Being cairo's own, it needs no font installed. */
+static cairo_status_t blank_glyph(cairo_scaled_font_t *, unsigned long, cairo_t *,
+                                  cairo_text_extents_t *extents)
+{
+    extents->x_advance = 0.6;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+/* The page's text: each run in its box, its size the box's height and
+ * stretched to its width, so that each word stands where it is printed;
+ * in reading order, top to bottom and left to right. */
+static void draw_text_layer(cairo_t *cr)
+{
+    std::vector<page_text_run> runs = page_text();
+    if (runs.empty())
+        return;
+    std::stable_sort(runs.begin(), runs.end(), [](const page_text_run &a, const page_text_run &b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    static cairo_font_face_t *face;
+    if (face == nullptr) {
+        face = cairo_user_font_face_create();
+        cairo_user_font_face_set_render_glyph_func(face, blank_glyph);
+    }
+    cairo_save(cr);
+    cairo_set_font_face(cr, face);
+    for (const page_text_run &run : runs) {
+        if (run.text.empty() || run.width <= 0 || run.height <= 0)
+            continue;
+        /* One font size for every run, scaled to its box, keeps one
+         * font in the file. */
+        cairo_save(cr);
+        cairo_translate(cr, run.x, run.y + run.height * 0.8);
+        cairo_scale(cr, 1, run.height);
+        cairo_set_font_size(cr, 1);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, run.text.c_str(), &extents);
+        if (extents.x_advance <= 0) {
+            cairo_restore(cr);
+            continue;
+        }
+        cairo_scale(cr, run.width / extents.x_advance, 1);
+        cairo_move_to(cr, 0, 0);
+        cairo_show_text(cr, run.text.c_str());
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+}
+
 static void draw_page(void)
 {
     cairo_t *cr = cairo_create(surface);
@@ -145,10 +198,13 @@ static void draw_page(void)
          * absorbs (cyan over magenta is blue): multiplied onto white. */
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
+        draw_text_layer(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
         for (int plane = 1; plane < PAGE_INKS; plane++)
             draw_ink(cr, plane);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    } else {
+        draw_text_layer(cr);
     }
     draw_ink(cr, 0);
     /* A page whose ink could not be drawn is lost, not printed blank. */
@@ -162,7 +218,7 @@ int pdf_job_add_page(void)
     if (failure != 0)
         return failure;
     set_page_size();
-    if (page_inked())
+    if (page_inked() || !page_text().empty())
         draw_page();
     cairo_surface_show_page(surface);
     pages++;

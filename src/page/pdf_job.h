@@ -5,9 +5,10 @@
 /*
  * A whole job as one PDF file: one PDF page for each page of paper, at the
  * paper's size, its raster drawn as a 1-bit image mask at the raster's own
- * resolution. The file is written under a temporary name beside the one
- * asked for and renamed to it only once it is whole, so that a file under
- * that name is always a complete job. One job at a time.
+ * resolution, with the page's text (page_text) as an unseen layer that a
+ * reader searches and copies where each run stands. The file is written under a temporary
+ * name beside the one asked for and renamed to it only once it is whole, so that a file under that
+ * name is always a complete job. One job at a time.
  */
 
 /* Starts the job's file for path. Returns 0, or the errno of what failed,

@@ -15,6 +15,8 @@
 /* escp:JOB.pdf, read back by poppler, which nobody here wrote. */
 namespace {
 
+using namespace std::string_literals;
+
 const std::string examples = EXAMPLES_DIR;
 
 /* A page as rows of pixels, true where there is ink. */
@@ -116,7 +118,8 @@ TEST_F(EscpPdf, LetterIsOneLetterPageWithTheInkOfItsPng)
     EXPECT_EQ(result.out, read("examples/letter.prn")) << "nothing but the echo";
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"examples", "letter.pdf"}));
     EXPECT_EQ(pages_of("letter.pdf"), "Pages: 1|Page 1 size: 612 x 792 pts (letter)\n");
-    EXPECT_LT(read("letter.pdf").size(), 20000u) << "the page is a 1-bit image";
+    EXPECT_LT(read("letter.pdf").size(), 40000u)
+        << "the page is a 1-bit image, and its text the subset of one font";
     ASSERT_EQ(run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}}).status, 0);
 
     bitmap png = read_png(path("preview/page-0001.png"));
@@ -161,6 +164,40 @@ TEST_F(EscpPdf, OnePdfPageForEachPageOfPaperAtItsSize)
         write("job", job.bytes);
         EXPECT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "escp:job.pdf"}}).status, 0);
         EXPECT_EQ(pages_of("job.pdf"), job.pages) << job.bytes;
+    }
+}
+
+/* pdftotext finds the job's text in order, each word where it is printed:
+ * after a tab, in double width, proportional, double height, and national
+ * characters as the set prints them. */
+TEST_F(EscpPdf, TextLayerHasTheJobsTextWhereItStands)
+{
+    if (system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const std::string job = "Invoice 4711\r\n\tTotal: 12.50\r\n\x1bW\x01Wide\x1bW\x00 and "
+                            "\x1bp\x01proportional\x1bp\x00 words\r\n\x1bw\x01Tall\x1bw\x00\r\n"
+                            "\r\n\x1bR\x02Gr}~e\x1bR\x00\r\n"s;
+    const struct {
+        const char *printer;
+        double left; /* column 0, in points */
+    } printers[] = {{"fx", 18}, {"lq", 18}, {"escp2", 9}};
+    write("script", "-job\n");
+    write("job", job);
+    for (const auto &p : printers) {
+        ASSERT_EQ(run({"script"},
+                      {{"ESCPRINT_LPT1", "escp:job.pdf"}, {"ESCPRINT_ESCP_PRINTER", p.printer}})
+                      .status,
+                  0);
+        EXPECT_EQ(output_of("pdftotext job.pdf - | tr -s '\\n '"),
+                  "Invoice 4711\nTotal: 12.50\nWide and proportional words\nTall\nGrüße\n\f")
+            << p.printer;
+        /* "Total:" starts at the first tab stop, 8 pica columns in. */
+        std::string box = output_of("pdftotext -bbox job.pdf - | grep '>Total:<'");
+        double x_min = -1;
+        size_t at = box.find("xMin=\"");
+        if (at != std::string::npos)
+            x_min = std::stod(box.substr(at + 6));
+        EXPECT_NEAR(x_min, p.left + 0.8 * 72, 2) << p.printer << ": " << box;
     }
 }
 

@@ -180,7 +180,9 @@ TEST(EscpPaper, RightMarginAsFarAsThePaperGoes)
  * last to the next page. */
 TEST(EscpPaper, VerticalTabs)
 {
-    print(bytes({0x1b, 'B', 10, 20, 0}) + "\xdb\x0b\xdb\x0b\xdb\x0b\xdb", ESCP_FX);
+    /* ESC t 1: the graphics table, whose full block fills the line from
+     * its top pin. */
+    print(bytes({0x1b, 't', 1, 0x1b, 'B', 10, 20, 0}) + "\xdb\x0b\xdb\x0b\xdb\x0b\xdb", ESCP_FX);
     ASSERT_EQ(pages.size(), 2u) << "the third VT ends the page";
     std::vector<int> tops;
     for (int y = 0; y < pages[0].height; y++)
@@ -188,7 +190,7 @@ TEST(EscpPaper, VerticalTabs)
             (y == 0 || pages[0].rows[y - 1].find_first_not_of('\0') == std::string::npos))
             tops.push_back(y);
     EXPECT_EQ(tops, (std::vector<int>{0, 10 * 36, 20 * 36})) << "lines 0, 10 and 20";
-    print("\xdb\x0b\xdb", ESCP_FX);
+    print("\x1bt\x01\xdb\x0b\xdb", ESCP_FX);
     EXPECT_EQ(pages.size(), 1u) << "no tabs: a line feed";
 }
 
@@ -403,7 +405,7 @@ TEST(EscpTable, CommandsThatPrintNothingTakeExactlyTheirBytes)
         {ESCP_FX, bytes({0x1b, '&', 0, 'A', 'B', 0x8b}) + std::string(11, '\xff') + "\x0b" +
                       std::string(11, '\x55')},
         {ESCP_LQ, bytes({0x1b, '&', 0, 'A', 'A', 0, 2, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff})},
-        {ESCP_LQ, bytes({0x1b, 'X', 0, 10, 0, 0x1b, 'c', 1, 0, 0x1b, 'k', 1, 0x1b, 'p', 0})},
+        {ESCP_LQ, bytes({0x1b, 'X', 0, 10, 0, 0x1b, 'c', 1, 0, 0x1b, 'k', 0, 0x1b, 'p', 0})},
         {ESCP_LQ, bytes({0x1b, 0x19, 4, 0x1b, 'a', 0, 0x1b, 't', 1, 0x1b, 'q', 0, 0x1b, 'w', 0})},
         {ESCP_LQ, bytes({0x1c, '&', 0x1c, '!', 4, 0x1c, 'S', 1, 2, 0x1c, '.'})},
         {ESCP_LQ, bytes({0x1b, '(', 't', 3, 0, 1, 2, 0, 0x1b, '(', '-', 3, 0, 1, 1, 0})},

@@ -201,11 +201,11 @@ TEST(EscpModes, WidthsOfCondensedAndDoubleWidth)
 TEST(EscpModes, UnderlineIsUnderExactlyTheUnderlinedColumns)
 {
     print("ab\x1b-1cd\x1b-0ef\r");
-    /* The underline: rows 30 and 31 of the line, under c and d only (each
-     * 1/10 inch, 24 pixels). */
+    /* The underline: the ninth pin's row (pixels 24 to 26 of the line),
+     * under c and d only (each 1/10 inch, 24 pixels). */
     for (int x = 0; x < page_width(); x++) {
         bool under = x >= COLUMN_0 + 48 && x < COLUMN_0 + 96;
-        EXPECT_EQ(page_pixel(x, 30) && page_pixel(x, 31), under) << "x " << x;
+        EXPECT_EQ(page_pixel(x, 24) && page_pixel(x, 25), under) << "x " << x;
     }
 }
 

@@ -1,0 +1,251 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/*
+ * The one place where a glyph becomes dots: each dot of a font's glyph or a
+ * downloaded character placed in its cell, scaled by the modes, and struck
+ * through strike(); the modes' extra strikes; the score lines.
+ */
+#include <algorithm>
+#include <cstddef>
+
+#include "../page/page.h"
+#include "glyphs.h"
+#include "state.h"
+
+/* The print head of each class: how far emphasized strikes each dot again
+ * to the right, how far double-strike's second pass is lower, how thick a
+ * score line is. An FX moves half a dot (1/120 inch) and 1/216 inch (FX
+ * manual, ESC E and ESC G); a 24-pin head 1/180 and 1/360. */
+struct head_facts {
+    unsigned bit;
+    int emphasis, second_pass, score;
+};
+static const head_facts heads[] = {
+    {CLASS_FX, INCH / 120, INCH / 216, INCH / 72},
+    {CLASS_LQ, INCH / 180, INCH / 360, INCH / 180},
+    {CLASS_ESCP2, INCH / 180, INCH / 360, INCH / 180},
+};
+
+static const head_facts &head(void)
+{
+    for (const head_facts &h : heads)
+        if (h.bit == escp.printer_class)
+            return h;
+    return heads[0];
+}
+
+static bool dot_at(const glyph_dots &g, int row, int column)
+{
+    if (row < 0 || row >= g.rows || column < 0 || column >= g.columns)
+        return false;
+    return g.bits[row * ((g.columns + 7) / 8) + column / 8] & (0x80 >> (column % 8));
+}
+
+/* The outline keeps the dots at the glyph's edges: those without ink on
+ * every side (a pin's neighbour may be two columns away). */
+static bool inside(const glyph_dots &g, int row, int column)
+{
+    return dot_at(g, row - 1, column) && dot_at(g, row + 1, column) &&
+           (dot_at(g, row, column - 1) || dot_at(g, row, column - 2)) &&
+           (dot_at(g, row, column + 1) || dot_at(g, row, column + 2));
+}
+
+/* Where a glyph is placed in its cell and how much it is scaled, in
+ * thousandths of the grid, across and down. */
+struct placement {
+    int x, y;          /* its first column's and top row's top left */
+    long across, down; /* units from one column, one row, to the next, times 1000 */
+    /* Strikes of a dot: more than one where the glyph is scaled up, or
+     * where the page is finer than the font's grid (an ESC/P2 page of 720
+     * dots an inch), so that the dots still meet. */
+    int copies_across, copies_down;
+    int step_across, step_down;
+};
+
+/* The one place where a glyph becomes dots: each dot of its grid struck
+ * through strike(), with the print modes' extra strikes; a solid font's
+ * runs of dots filled as strokes. */
+static void draw_dots(const glyph_dots &g, const placement &p, const print_op &op)
+{
+    const head_facts &h = head();
+    int slant_rows = g.baseline;
+    int column_x[256]; /* each column's offset, worked out once a glyph */
+    for (int column = 0; column < g.columns && column < 256; column++)
+        column_x[column] = static_cast<int>(column * p.across / 1000);
+    for (int row = 0; row < g.rows; row++) {
+        int y = p.y + static_cast<int>(row * p.down / 1000);
+        /* Italic leans a quarter of the height above the baseline. */
+        int slant =
+            op.style & STYLE_ITALIC ? static_cast<int>((slant_rows - row) * p.down / 4000) : 0;
+        const uint8_t *bits = g.bits + static_cast<ptrdiff_t>(row) * ((g.columns + 7) / 8);
+        for (int column = 0; column < g.columns; column++) {
+            if (bits[column / 8] == 0) { /* a byte without ink: its columns at once */
+                column |= 7;
+                continue;
+            }
+            if (!(bits[column / 8] & (0x80 >> (column % 8))))
+                continue;
+            int x = p.x + column_x[column] + slant;
+            if (g.solid) {
+                int end = column;
+                while (end + 1 < g.columns && dot_at(g, row, end + 1))
+                    end++;
+                int right = p.x + static_cast<int>((end + 1) * p.across / 1000) + slant;
+                int stroke = 0; /* the stroke fills its column */
+                int bottom = p.y + static_cast<int>((row + 1) * p.down / 1000);
+                int left_pixel = pixel_across(x), top_pixel = pixel_down(y);
+                int extra = op.style & STYLE_EMPHASIZED ? h.emphasis : 0;
+                page_fill(left_pixel, top_pixel,
+                          pixel_across(right - stroke + extra) - left_pixel + 1,
+                          pixel_down(bottom) - top_pixel, op.inks);
+                column = end;
+                continue;
+            }
+            if ((op.style & STYLE_OUTLINE) && inside(g, row, column))
+                continue;
+            for (int a = 0; a < p.copies_across; a++)
+                for (int d = 0; d < p.copies_down; d++) {
+                    int dx = x + a * p.step_across, dy = y + d * p.step_down;
+                    strike(dx, dy, op.inks);
+                    if (op.style & STYLE_EMPHASIZED) /* again, a little to the right */
+                        strike(dx + h.emphasis, dy, op.inks);
+                    if (op.style & STYLE_DOUBLE_STRIKE) /* a second pass, a little lower */
+                        strike(dx, dy + h.second_pass, op.inks);
+                    if (op.style & STYLE_SHADOW)
+                        strike(dx + h.emphasis, dy + h.emphasis, op.inks);
+                }
+        }
+    }
+}
+
+/* Scales of the modes, in hundredths: the point size, super- and
+ * subscript's two thirds, double width and height. */
+static void place(const glyph_dots &g, const print_op &op, int natural_width, int left,
+                  bool fills_cell, placement &p)
+{
+    long across = 1000L * g.across * op.size / 100, down = 1000L * g.down * op.size / 100;
+    bool small = op.style & (STYLE_SUPERSCRIPT | STYLE_SUBSCRIPT);
+    if (small) {
+        across = across * 2 / 3;
+        down = down * 2 / 3;
+    }
+    if (op.style & STYLE_WIDE)
+        across *= 2;
+    if (op.style & STYLE_TALL)
+        down *= 2;
+    long width = natural_width * across / 1000;
+    p.x = op.x;
+    if (op.style & (STYLE_PROPORTIONAL | STYLE_USER)) { /* a downloaded one: after its space */
+        p.x += static_cast<int>(left * across / 1000);
+    } else if (fills_cell && natural_width > 0) {
+        across = 1000L * op.width / natural_width;
+    } else if (width > op.width * 9 / 10 && natural_width > 0) {
+        /* A glyph wider than its cell is narrowed to it, as the pitches
+         * above pica narrow the printer's own. */
+        across = 1000L * op.width * 9 / 10 / natural_width;
+        p.x += op.width / 20;
+    } else {
+        /* Set in a fixed pitch, a proportional face's letters are widened
+         * towards the cell, as the printers' fixed-pitch faces are drawn,
+         * so that a line does not fall apart into letters. */
+        if (width > 0 && !g.solid && op.font->dpi_across > 120) {
+            long widened = std::min(width * 13 / 10, static_cast<long>(op.width) * 8 / 10);
+            if (widened > width) {
+                across = across * widened / width;
+                width = widened;
+            }
+        }
+        p.x += static_cast<int>((op.width - width) / 2);
+    }
+    p.y = op.y;
+    if (op.style & STYLE_SUBSCRIPT)
+        p.y += static_cast<int>(g.rows * g.down * op.size / 100 / 3);
+    p.across = across;
+    p.down = down;
+    p.step_across = std::min(g.across, INCH / page_dpi_across() * escp.dot_width);
+    p.step_down = std::min(g.down, INCH / page_dpi_down() * escp.dot_height);
+    p.copies_across =
+        static_cast<int>((across + 1000L * p.step_across - 1) / (1000L * p.step_across));
+    p.copies_down = static_cast<int>((down + 1000L * p.step_down - 1) / (1000L * p.step_down));
+}
+
+static void draw_score(const print_op &op, int height)
+{
+    if (op.score == 0 || ((op.score & SCORE_BROKEN) && op.character == ' '))
+        return;
+    int thickness = head().score;
+    int left = pixel_across(op.x), right = pixel_across(op.x + op.width);
+    auto rule = [&](int y) {
+        int top = pixel_down(y);
+        page_fill(left, top, right - left, pixel_down(y + thickness) - top, op.inks);
+        if (op.score & SCORE_DOUBLE)
+            page_fill(left, pixel_down(y + 2 * thickness), right - left,
+                      pixel_down(y + 3 * thickness) - pixel_down(y + 2 * thickness), op.inks);
+    };
+    if (op.score & SCORE_UNDER)
+        rule(op.y + height - thickness);
+    if (op.score & SCORE_THROUGH)
+        rule(op.y + height / 2);
+    if (op.score & SCORE_OVER)
+        rule(op.y);
+}
+
+/* The glyph's height on the paper, in units. */
+static int glyph_height(const glyph_dots &g, const print_op &op)
+{
+    int height = g.rows * g.down * op.size / 100;
+    return op.style & STYLE_TALL ? height * 2 : height;
+}
+
+static bool glyph_of(const print_op &op, glyph_dots &g, int &natural, int &left, bool &fills)
+{
+    fills = false;
+    if (op.style & STYLE_USER) {
+        int right = 0;
+        if (!user_character(static_cast<uint8_t>(op.character), op.style & STYLE_USER_LQ, &g, &left,
+                            &right))
+            return false;
+        natural = g.columns;
+        left /= g.across;
+        return true;
+    }
+    const printer_font &font = *op.font;
+    const font_glyph *glyph = find_glyph(font, op.character);
+    if (glyph == nullptr)
+        return false;
+    g = {font.bits + glyph->bits, font.rows, glyph->columns, font.baseline, INCH / font.dpi_across,
+         INCH / font.dpi_down,    font.solid};
+    natural = glyph->columns;
+    left = glyph->left;
+    fills = glyph->fills_cell;
+    return true;
+}
+
+void draw_character(const print_op &op)
+{
+    glyph_dots g;
+    int natural = 0, left = 0;
+    bool fills = false;
+    if (!glyph_of(op, g, natural, left, fills))
+        return;
+    placement p;
+    place(g, op, natural, left, fills, p);
+    if (g.columns > 0)
+        draw_dots(g, p, op);
+    int height = glyph_height(g, op);
+    if (op.style & STYLE_UNDERLINE) {
+        print_op under = op;
+        under.score = SCORE_UNDER;
+        draw_score(under, height);
+    }
+    draw_score(op, height);
+}
+
+int character_height(const print_op &op)
+{
+    glyph_dots g;
+    int natural, left;
+    bool fills;
+    if (glyph_of(op, g, natural, left, fills))
+        return glyph_height(g, op);
+    return op.font->rows * (INCH / op.font->dpi_down);
+}

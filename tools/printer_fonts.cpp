@@ -1,0 +1,304 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+// Makes the ESC/P printer's fonts (src/escp/fonts.h) from free fonts with
+// FreeType: each font drawn on the dot grid of its printer class, for every
+// character that a code page, an international set or ASCII can print.
+//
+//   printer_fonts OUT.cpp DRAFT_9 DRAFT_24 BOX SERIF SANS
+//
+// DRAFT_9 and DRAFT_24 are bitmap fonts (misc-fixed 6x10 and 9x15) drawn as
+// they are; BOX is the bitmap font (misc-fixed 9x18) whose box drawing and
+// blocks fill the cell in every font; SERIF and SANS are outline fonts
+// (Liberation Serif and Sans), rendered at each grid's pitch. The build fails
+// when a font lacks more than a few characters.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ft2build.h>
+#include <set>
+#include <string>
+#include <vector>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include "../src/escp/char_tables.h"
+
+namespace {
+
+struct font_spec {
+    const char *name;
+    int source; // index into the faces: 0 draft 9, 1 draft 24, 3 serif, 4 sans
+    int rows, baseline;
+    int dpi_across, dpi_down;
+    double em;       // outline fonts: the em in inches
+    int column_step; // bitmap fonts: grid columns a font pixel
+    bool alternate;  // a pin does not strike two neighbouring columns
+    bool solid;
+};
+
+// The grids are the printers': a 9-pin FX in draft strikes 9 rows of 1/72
+// inch at half-dot steps of 1/120; its NLQ makes two passes 1/144 apart on
+// 1/240; a 24-pin head has 24 pins 1/180 apart on 1/360 steps; an ESC/P2
+// ink jet prints 360 by 360. A face of 10.5 points puts its capitals on 18 of
+// the 24 pins and its descenders on the other 6; the FX's NLQ is a little
+// smaller, on its 18 rows.
+const font_spec specs[] = {
+    {"draft_fx", 0, 9, 7, 120, 72, 0, 2, false, false},
+    {"roman_fx", 3, 18, 13, 240, 144, 0.135, 1, true, false},
+    {"sans_fx", 4, 18, 13, 240, 144, 0.135, 1, true, false},
+    {"draft_lq", 1, 15, 12, 90, 108, 0, 1, false, true},
+    {"roman_lq", 3, 24, 18, 360, 180, 10.5 / 72, 1, true, false},
+    {"sans_lq", 4, 24, 18, 360, 180, 10.5 / 72, 1, true, false},
+    {"roman_escp2", 3, 48, 36, 360, 360, 10.5 / 72, 1, false, false},
+    {"sans_escp2", 4, 48, 36, 360, 360, 10.5 / 72, 1, false, false},
+};
+
+FT_Library library;
+FT_Face faces[5];
+
+struct glyph {
+    unsigned character;
+    int columns = 0, advance = 0, left = 0;
+    bool fills_cell = false;
+    std::vector<std::vector<bool>> rows;
+};
+
+bool box_character(unsigned c)
+{
+    return c >= 0x2500 && c <= 0x259f;
+}
+
+// The glyph as FreeType renders it into rows of the grid, its columns from
+// its first inked one.
+void take_bitmap(const FT_GlyphSlot slot, const font_spec &spec, int step, glyph &g)
+{
+    const FT_Bitmap &bitmap = slot->bitmap;
+    int first = 1 << 30, last = -1;
+    std::vector<std::vector<bool>> source(bitmap.rows, std::vector<bool>(bitmap.width));
+    for (unsigned y = 0; y < bitmap.rows; y++)
+        for (unsigned x = 0; x < bitmap.width; x++)
+            source[y][x] =
+                bitmap.buffer[static_cast<long>(y) * bitmap.pitch + x / 8] & (0x80 >> (x % 8));
+    // A bitmap glyph that rises above the pins (an accented capital) loses
+    // rows below its top: first a blank one, else the one under the accent.
+    int top = slot->bitmap_top;
+    while (top > spec.baseline && source.size() > 1) {
+        size_t drop = 1;
+        for (size_t y = 1; y + 1 < source.size(); y++)
+            if (std::find(source[y].begin(), source[y].end(), true) == source[y].end()) {
+                drop = y;
+                break;
+            }
+        source.erase(source.begin() + static_cast<long>(drop));
+        top--;
+    }
+    std::vector<std::vector<bool>> canvas(spec.rows, std::vector<bool>(bitmap.width * step));
+    for (size_t y = 0; y < source.size(); y++) {
+        int row = spec.baseline - top + static_cast<int>(y);
+        if (row < 0 || row >= spec.rows)
+            continue;
+        for (unsigned x = 0; x < bitmap.width; x++)
+            if (source[y][x]) {
+                canvas[row][x * step] = true;
+                first = std::min(first, static_cast<int>(x * step));
+                last = std::max(last, static_cast<int>(x * step));
+            }
+    }
+    g.advance = static_cast<int>(std::lround(slot->advance.x / 64.0)) * step;
+    if (last < 0)
+        return;
+    g.left = slot->bitmap_left * step + first;
+    g.columns = last - first + 1;
+    g.rows.assign(spec.rows, std::vector<bool>(g.columns));
+    for (int row = 0; row < spec.rows; row++)
+        for (int x = first; x <= last; x++)
+            g.rows[row][x - first] = canvas[row][x];
+}
+
+bool load_bitmap(FT_Face face, const font_spec &spec, int step, unsigned c, glyph &g)
+{
+    FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+        return false;
+    take_bitmap(face->glyph, spec, step, g);
+    if (g.columns > 0) // a bitmap font's own spacing is a pixel, not its cell
+        g.advance = g.columns + step;
+    return true;
+}
+
+// Box drawing and blocks, from the bitmap font scaled to the whole cell at 10
+// characters an inch, so that they join their neighbours.
+bool load_box(const font_spec &spec, unsigned c, glyph &g)
+{
+    FT_Face face = faces[2];
+    FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+        return false;
+    const FT_Bitmap &bitmap = face->glyph->bitmap;
+    int cell = face->glyph->advance.x / 64, height = face->size->metrics.height / 64;
+    int ascent = face->size->metrics.ascender / 64;
+    int columns = spec.dpi_across / 10 / spec.column_step;
+    std::vector<std::vector<bool>> source(height, std::vector<bool>(cell));
+    for (unsigned y = 0; y < bitmap.rows; y++) {
+        int row = ascent - face->glyph->bitmap_top + static_cast<int>(y);
+        for (unsigned x = 0; x < bitmap.width; x++) {
+            int column = face->glyph->bitmap_left + static_cast<int>(x);
+            if (row >= 0 && row < height && column >= 0 && column < cell &&
+                (bitmap.buffer[y * bitmap.pitch + x / 8] & (0x80 >> (x % 8))))
+                source[row][column] = true;
+        }
+    }
+    g.fills_cell = true;
+    g.left = 0;
+    g.columns = columns * spec.column_step;
+    g.advance = g.columns;
+    g.rows.assign(spec.rows, std::vector<bool>(g.columns));
+    for (int row = 0; row < spec.rows; row++)
+        for (int x = 0; x < columns; x++)
+            g.rows[row][x * spec.column_step] =
+                source[row * height / spec.rows][x * cell / columns];
+    return true;
+}
+
+bool load_outline(FT_Face face, const font_spec &spec, unsigned c, glyph &g)
+{
+    FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index == 0)
+        return false;
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0)
+        return false;
+    // A glyph taller than the pins (accented capitals) is squeezed to them,
+    // as the printers' own fonts do.
+    FT_BBox box;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    double scale = 1;
+    if (box.yMax > spec.baseline * 64)
+        scale = std::min(scale, spec.baseline * 64.0 / box.yMax);
+    if (box.yMin < -(spec.rows - spec.baseline) * 64)
+        scale = std::min(scale, -(spec.rows - spec.baseline) * 64.0 / box.yMin);
+    if (scale < 1) {
+        FT_Matrix matrix = {0x10000, 0, 0, static_cast<FT_Fixed>(scale * 0x10000)};
+        FT_Set_Transform(face, &matrix, nullptr);
+    }
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+        return false;
+    take_bitmap(face->glyph, spec, 1, g);
+    if (spec.alternate)
+        for (auto &row : g.rows)
+            for (size_t x = 1; x < row.size(); x++)
+                if (row[x] && row[x - 1])
+                    row[x] = false;
+    return true;
+}
+
+// Every character a byte can stand for in any table or set.
+std::set<unsigned> characters(void)
+{
+    std::set<unsigned> all;
+    for (unsigned c = 0x20; c < 0x7f; c++)
+        all.insert(c);
+    for (int table = 0; table < CODE_PAGE_COUNT; table++)
+        for (int byte = 0; byte < 128; byte++)
+            if (code_page_upper[table][byte] >= 0xa0) /* not the C1 controls */
+                all.insert(code_page_upper[table][byte]);
+    for (int set = 0; set < international_set_count; set++)
+        for (uint16_t c : international_sets[set].characters)
+            all.insert(c);
+    all.erase(0xa0); // no-break space: printed as the space
+    return all;
+}
+
+bool write_font(FILE *out, const font_spec &spec, const std::set<unsigned> &wanted)
+{
+    FT_Face face = faces[spec.source];
+    if (FT_IS_SCALABLE(face))
+        FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(spec.em * 72 * 64), spec.dpi_across,
+                         spec.dpi_down);
+    else
+        FT_Select_Size(face, 0);
+    std::vector<glyph> glyphs;
+    int missing = 0;
+    for (unsigned c : wanted) {
+        glyph g;
+        g.character = c;
+        bool found = box_character(c)       ? load_box(spec, c, g)
+                     : FT_IS_SCALABLE(face) ? load_outline(face, spec, c, g)
+                                            : load_bitmap(face, spec, spec.column_step, c, g);
+        if (!found && !box_character(c)) // then the box font's own glyph
+            found = load_box(spec, c, g);
+        if (!found) {
+            fprintf(stderr, "printer_fonts: %s has no U+%04X\n", spec.name, c);
+            missing++;
+            continue;
+        }
+        if (g.columns > 255 || g.advance > 255 || g.left < -128 || g.left > 127) {
+            fprintf(stderr, "printer_fonts: %s: U+%04X is too wide\n", spec.name, c);
+            return false;
+        }
+        glyphs.push_back(g);
+    }
+    fprintf(out, "static const uint8_t %s_bits[] = {", spec.name);
+    long offset = 0;
+    std::vector<long> offsets;
+    for (const glyph &g : glyphs) {
+        offsets.push_back(offset);
+        int row_bytes = (g.columns + 7) / 8;
+        for (int row = 0; row < (g.columns > 0 ? spec.rows : 0); row++)
+            for (int byte = 0; byte < row_bytes; byte++) {
+                unsigned bits = 0;
+                for (int bit = 0; bit < 8; bit++) {
+                    int x = byte * 8 + bit;
+                    if (x < g.columns && g.rows[row][x])
+                        bits |= 0x80u >> bit;
+                }
+                fprintf(out, "%s%u,", offset % 24 == 0 ? "\n    " : "", bits);
+                offset++;
+            }
+    }
+    fprintf(out, "0};\nstatic const font_glyph %s_glyphs[] = {\n", spec.name);
+    for (size_t i = 0; i < glyphs.size(); i++)
+        fprintf(out, "    {0x%04x, %ld, %d, %d, %d, %d},\n", glyphs[i].character, offsets[i],
+                glyphs[i].columns, glyphs[i].advance, glyphs[i].left, glyphs[i].fills_cell);
+    fprintf(out,
+            "};\nextern const printer_font font_%s = {%d, %d, %d, %d, %s, %zu, %s_glyphs, "
+            "%s_bits};\n\n",
+            spec.name, spec.rows, spec.baseline, spec.dpi_across, spec.dpi_down,
+            spec.solid ? "true" : "false", glyphs.size(), spec.name, spec.name);
+    // A few rare signs may be missing; a font that lacks more is the wrong one.
+    return missing <= 8;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 7) {
+        fprintf(stderr, "usage: printer_fonts OUT.cpp DRAFT_9 DRAFT_24 BOX SERIF SANS\n");
+        return 1;
+    }
+    if (FT_Init_FreeType(&library) != 0)
+        return 1;
+    for (int i = 0; i < 5; i++)
+        if (FT_New_Face(library, argv[2 + i], 0, &faces[i]) != 0) {
+            fprintf(stderr, "printer_fonts: cannot read the font '%s'\n", argv[2 + i]);
+            return 1;
+        }
+    FT_Select_Size(faces[2], 0);
+    std::string temporary = std::string(argv[1]) + ".new";
+    FILE *out = fopen(temporary.c_str(), "w");
+    if (out == nullptr) {
+        perror(temporary.c_str());
+        return 1;
+    }
+    fprintf(out, "// Made at build time by tools/printer_fonts.cpp.\n#include \"fonts.h\"\n\n");
+    std::set<unsigned> wanted = characters();
+    bool good = true;
+    for (const font_spec &spec : specs)
+        good = write_font(out, spec, wanted) && good;
+    if (fclose(out) != 0 || !good || rename(temporary.c_str(), argv[1]) != 0) {
+        remove(temporary.c_str());
+        return 1;
+    }
+    return 0;
+}
