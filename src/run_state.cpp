@@ -4,3 +4,4 @@ const char *script_name;
 char script_line[256];
 bool inserting;
 uint32_t insert_count;
+bool script_done;

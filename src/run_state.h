@@ -24,4 +24,10 @@ extern bool inserting;
  * with printer output, the offset of its first byte in its file. */
 extern uint32_t insert_count;
 
+/* Set by script_run once the script has been carried out to its end and
+ * closed: the printer has been given the whole job. A run that ends before
+ * (a file that cannot be opened or read) leaves it clear; port 0's finish
+ * at the process end reads it. */
+extern bool script_done;
+
 #endif

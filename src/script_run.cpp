@@ -79,5 +79,6 @@ void script_run(int argc, char **argv)
         msg_script_close(script_name, errno);
         exit(1);
     }
+    script_done = true;
     exit(finish_output());
 }

@@ -307,7 +307,7 @@ static uint8_t tcp_drain(uint32_t *not_taken)
 /* Closing with unread data from the printer would make the kernel reset the
  * connection and drop what the printer has not yet read: say that the job
  * is done, read what the printer sends back until it closes, then close. */
-static const char *tcp_finish(void)
+static const char *tcp_finish(bool /* job_whole: the same either way */)
 {
     char discard[512];
     const char *trouble = nullptr;

@@ -29,9 +29,12 @@ struct printer_binding {
     uint8_t (*print)(uint8_t character);
 
     /* At the end of the process: lets the port take what it holds and
-     * closes it. Returns nullptr, or why bytes the printer was given may not
-     * have reached it. May be nullptr when there is nothing to finish. */
-    const char *(*finish)(void);
+     * closes it. job_whole is false when the run ended before the end of
+     * its script (a file that could not be opened or read), so that the
+     * printer was given only a part of the job. Returns nullptr, or why
+     * bytes the printer was given may not have reached it, or what became
+     * of a job cut short. May be nullptr when there is nothing to finish. */
+    const char *(*finish)(bool job_whole);
 
     /* Why the last time-out, in a few words, or nullptr; may be nullptr. */
     const char *(*waiting)(void);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "../messages.h"
+#include "../run_state.h"
 #include "../status_line.h"
 #include "binding.h"
 #include "service.h"
@@ -69,7 +70,7 @@ static void finish_port0(void)
     }
     if (port0->finish == nullptr)
         return;
-    const char *trouble = port0->finish();
+    const char *trouble = port0->finish(script_done);
     if (trouble == nullptr)
         return;
     msg_port_trouble(port0_setting, trouble);
