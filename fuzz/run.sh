@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fuzzes escprint with AFL++, built with ASan and UBSan. The targets:
 #
 #   script  the real program reads fuzzed scripts through the simulated
