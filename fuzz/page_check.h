@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_FUZZ_PAGE_CHECK_H
 #define ESCPRINT_FUZZ_PAGE_CHECK_H
 

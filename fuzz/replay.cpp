@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * A fuzz target without the fuzzer: runs LLVMFuzzerTestOneInput once on
  * each file named, or on each file in a folder named, so that the tests

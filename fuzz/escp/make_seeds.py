@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Makes fuzz/escp/seeds: the start of each real job in tests/fixtures/escp,
 cut at the first command that ends after a few hundred bytes and closed with
 a form feed, behind the byte that picks the printer class and paper; and a

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The ESC/P interpreter on fuzzed jobs. The first byte picks the printer
  * class (its value modulo 3: fx, lq, escp2) and the paper (divided by 3,
