@@ -257,10 +257,10 @@ TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
     } cases[] = {
         {"lpt1.prn", "",
          "escprint: ESCPRINT_LPT1='lpt1.prn': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR\n"},
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR escpos:DIR\n"},
         {"lpt:x", "",
          "escprint: ESCPRINT_LPT1='lpt:x': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR\n"},
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR escpos:DIR\n"},
         {"parport:", "", "escprint: ESCPRINT_LPT1='parport:': no device after 'parport:'\n"},
         {"lp:", "", "escprint: ESCPRINT_LPT1='lp:': no device after 'lp:'\n"},
         {"lp:script", "",
@@ -341,7 +341,7 @@ TEST_F(Binding, LostStandardOutputIsAFailureThatSaysWhy)
          "escprint: cannot open script 'nope': No such file or directory\n", nullptr},
         {"ESCPRINT_LPT1=lpt1 escprint s >/dev/full",
          "escprint: ESCPRINT_LPT1='lpt1': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR\n",
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] escp:DIR escpos:DIR\n",
          nullptr},
     };
     write("s", "E\n");

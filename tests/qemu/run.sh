@@ -51,9 +51,10 @@ vmlinuz=$root/boot/vmlinuz-$version
 modules=$root/lib/modules/$version/kernel
 
 # escprint and the guest's helper, linked static for a guest with no libraries
-# (without the PDF output: cairo has no static library).
+# (without the PDF output and the receipt printer: cairo and zint have no
+# static library).
 cmake -S "$top" -B "$out/static" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DESCPRINT_HARDEN=OFF -DESCPRINT_PDF=OFF -DCMAKE_EXE_LINKER_FLAGS=-static \
+    -DESCPRINT_HARDEN=OFF -DESCPRINT_PDF=OFF -DESCPRINT_ESCPOS=OFF -DCMAKE_EXE_LINKER_FLAGS=-static \
     -DPNG_LIBRARY_RELEASE="$(g++ -print-file-name=libpng16.a)" \
     -DZLIB_LIBRARY_RELEASE="$(g++ -print-file-name=libz.a)" >"$out/build.log"
 # (The linker warns that getaddrinfo wants glibc's libraries at run time:

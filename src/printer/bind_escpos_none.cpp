@@ -1,0 +1,26 @@
+/*
+ * A build without the receipt printer (ESCPRINT_ESCPOS=OFF, such as the
+ * static program of the emulated-hardware proof, for which Debian has no
+ * static zint): escpos: is refused when the port is set up, before anything
+ * is sent.
+ */
+#include "../messages.h"
+#include "binding.h"
+
+static const char *escpos_setup(const char *)
+{
+    return msg_escpos_not_built();
+}
+
+static uint8_t escpos_answer(void)
+{
+    return PRN_IO_ERROR;
+}
+
+static uint8_t escpos_print(uint8_t)
+{
+    return PRN_IO_ERROR;
+}
+
+const printer_binding escpos_binding = {"escpos",     "escpos:DIR", escpos_setup, escpos_answer,
+                                        escpos_print, nullptr,      nullptr,      nullptr};
