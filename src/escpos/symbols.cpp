@@ -240,19 +240,19 @@ bool bar_code_setting(uint8_t code, const uint8_t *p, int)
 /* GS ( k pL pH cn fn ...: each code, by cn, keeps its settings and the
  * data stored for it until it is printed. */
 struct code_2d {
-    uint8_t cn;
     const char *name;
-    int module;   /* dots a module */
-    int level;    /* error correction, as zint numbers it; 0 its default */
-    int option;   /* columns, layers, size: zint's option_2 */
-    int rows;     /* PDF417's rows: option_3 */
-    bool variant; /* micro QR, truncated PDF417 */
     std::string data;
+    int module; /* dots a module */
+    int level;  /* error correction, as zint numbers it; 0 its default */
+    int option; /* columns, layers, size: zint's option_2 */
+    int rows;   /* PDF417's rows: option_3 */
+    uint8_t cn;
+    bool variant; /* micro QR, truncated PDF417 */
 };
 static code_2d codes[] = {
-    {48, "PDF417", 3, 0, 0, 0, false, ""},      {49, "QR code", 3, 2, 0, 0, false, ""},
-    {50, "MaxiCode", 2, 0, 0, 0, false, ""},    {53, "Aztec code", 3, 0, 0, 0, false, ""},
-    {54, "Data Matrix", 3, 0, 0, 0, false, ""},
+    {"PDF417", "", 3, 0, 0, 0, 48, false},      {"QR code", "", 3, 2, 0, 0, 49, false},
+    {"MaxiCode", "", 2, 0, 0, 0, 50, false},    {"Aztec code", "", 3, 0, 0, 0, 53, false},
+    {"Data Matrix", "", 3, 0, 0, 0, 54, false},
 };
 
 void symbol_defaults(void)
