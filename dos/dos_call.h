@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_DOS_CALL_H
 #define ESCPRINT_DOS_CALL_H
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_PLATFORM_H
 #define ESCPRINT_PLATFORM_H
 
@@ -27,5 +28,9 @@ void guard_standard_streams(void);
  * Character devices are never that file: reading a terminal or the null
  * device reads nothing back. */
 bool reads_printer_output(FILE *stream, const char *name);
+
+/* True when argument asks for the usage in the system's own form, beside
+ * --help: "/?" on MS-DOS. Never on a POSIX host, where "/?" names a file. */
+bool is_system_help_option(const char *argument);
 
 #endif

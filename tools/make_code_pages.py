@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes src/page/code_page_tables.cpp: the upper half of each code page that the
 virtual printers know, as Unicode characters, from Python's own codecs.
 
@@ -23,6 +24,7 @@ def upper_half(codec):
 def main():
     for codec in CODECS:
         assert bytes(range(0x80)).decode(codec) == bytes(range(0x80)).decode("ascii"), codec
+    print("/* SPDX-License-Identifier: Apache-2.0 */")
     print("/* Made by tools/make_code_pages.py from Python's codecs: do not edit. */")
     print('#include "code_pages.h"')
     print()

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Made by tools/make_code_pages.py from Python's codecs: do not edit. */
 #include "code_pages.h"
 

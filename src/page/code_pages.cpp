@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include "code_pages.h"
 
 void append_utf8(std::string &text, uint32_t c)

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: Apache-2.0
 ; PROBE.COM: calls interrupt 17h as no escprint run does, for SIMPRN's
 ; tests, and checks that each call leaves every register but AH as it was.
 ;

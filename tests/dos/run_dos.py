@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """ESCPRINT.COM under DOSBox, each case against the Linux build.
 
     run_dos.py GROUP ESCPRINT.COM SIMPRN.COM ESCPRINT SOURCE_DIR WORK_DIR
@@ -135,6 +136,12 @@ def group_errors(source):
                          texts=[b"escprint: cannot open 'NOPE.BIN': "], printed=b"\x1b@"),
         "noname": Case(["NONAME.PRN"], {"NONAME.PRN": b"-\r\n"}, level=1,
                        texts=[b"escprint: cannot open '': "]),
+        # The usage in DOS's own form, and the options of Linux: answers,
+        # touching no printer, errorlevel 0.
+        "help": Case(["/?"], linux_args=["--help"], level=0, calls=0,
+                     texts=[b"usage: escprint script\r\n       escprint --help | --version\r\n"]),
+        "dashhelp": Case(["--help"], level=0, calls=0),
+        "version": Case(["--version"], level=0, calls=0, texts=[b"escprint "]),
     }
 
 
