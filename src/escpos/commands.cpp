@@ -105,7 +105,7 @@ static const command gs_commands[] = {
     {'H', FIXED, 1, DRAWN, bar_code_setting, "bar code HRI position"},
     {'I', FIXED, 1, QUIET, consume, "printer ID"},
     {'L', FIXED, 2, DRAWN, gs_text_command, "left margin nL nH"},
-    {'P', FIXED, 2, QUIET, consume, "motion units"},
+    {'P', FIXED, 2, DRAWN, motion_units, "motion units: 1/x inch across, 1/y down"},
     {'T', FIXED, 1, QUIET, consume, "print position to the line's start"},
     {'V', FIXED, 1, DRAWN, gs_paper_command, "cut: m, and n for m 65, 66, 97, 98, 103, 104"},
     {'W', FIXED, 2, DRAWN, gs_text_command, "print area width nL nH"},

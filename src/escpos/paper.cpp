@@ -28,6 +28,16 @@ void paper_defaults(void)
     pos.printable_width = PRINTABLE_WIDTH[paper];
 }
 
+int across(int units)
+{
+    return static_cast<int>(static_cast<long>(units) * DPI / pos.unit_across);
+}
+
+int down(int units)
+{
+    return static_cast<int>(static_cast<long>(units) * DPI / pos.unit_down);
+}
+
 int page_x(int x)
 {
     return (ROLL_WIDTH[paper] - PRINTABLE_WIDTH[paper]) / 2 + x;
@@ -129,12 +139,12 @@ bool paper_command(uint8_t code, const uint8_t *p, int)
         pos.line_spacing = 30; /* 1/6 inch */
         return true;
     case '3':
-        pos.line_spacing = p[0];
+        pos.line_spacing = down(p[0]);
         return true;
     case 'J':
-        return print_line(p[0]);
+        return print_line(down(p[0]));
     case 'K': /* print, then back */
-        return print_line(0) && feed(-p[0]);
+        return print_line(0) && feed(-down(p[0]));
     case 'd':
         return print_line(p[0] * pos.line_spacing);
     case 'e':
@@ -156,6 +166,15 @@ bool paper_command(uint8_t code, const uint8_t *p, int)
     default: /* LF */
         return print_line(pos.line_spacing);
     }
+}
+
+/* GS P x y: a unit of 1/x inch across and 1/y down; 0 keeps the printer's
+ * own, a dot. */
+bool motion_units(uint8_t, const uint8_t *p, int)
+{
+    pos.unit_across = p[0] != 0 ? p[0] : DPI;
+    pos.unit_down = p[1] != 0 ? p[1] : DPI;
+    return true;
 }
 
 /* GS V m: 0, 1, 48, 49 cut here; 65, 66 feed n dots first; 97, 98, 103,

@@ -21,13 +21,14 @@ const int DPI = 203;
 
 struct escpos_state {
     /* The paper and the layout of a line. */
-    int printable_width; /* 576 or 384 */
-    int left_margin;     /* GS L */
-    int area_width;      /* GS W: from the left margin */
-    int justification;   /* ESC a: 0 left, 1 centre, 2 right */
-    int line_spacing;    /* ESC 2, ESC 3 */
-    int y;               /* the top of the next line */
-    bool page_mode;      /* ESC L: drawn as standard mode, until FF or ESC S */
+    int printable_width;        /* 576 or 384 */
+    int left_margin;            /* GS L */
+    int area_width;             /* GS W: from the left margin */
+    int justification;          /* ESC a: 0 left, 1 centre, 2 right */
+    int line_spacing;           /* ESC 2, ESC 3 */
+    int y;                      /* the top of the next line */
+    bool page_mode;             /* ESC L: drawn as standard mode, until FF or ESC S */
+    int unit_across, unit_down; /* GS P: motion units, 1/n inch; a dot until set */
 
     /* Characters. */
     bool font_b, emphasized, double_strike, reverse, upside_down, rotated, kanji;
@@ -88,6 +89,10 @@ bool line_image(int width, int height, const std::vector<uint8_t> &dots);
 int draw_label(const std::string &text, bool font_b, int x, int y, bool draw);
 int label_height(bool font_b);
 
+/* Distances in the motion units of GS P, in dots. */
+int across(int units);
+int down(int units);
+
 /* paper.cpp: the receipt, its feed and its cut. */
 void paper_defaults(void);
 void new_receipt(void);
@@ -99,6 +104,7 @@ bool paper_room(int height);
 bool feed(int dots);
 bool paper_command(uint8_t code, const uint8_t *p, int count);
 bool gs_paper_command(uint8_t code, const uint8_t *p, int count);
+bool motion_units(uint8_t code, const uint8_t *p, int count);
 /* The left end and the width of the area a line prints in. */
 int area_left(void);
 int area_width(void);

@@ -75,6 +75,7 @@ void text_defaults(void)
     pos.justification = 0;
     pos.line_spacing = 30;
     pos.page_mode = false;
+    pos.unit_across = pos.unit_down = DPI;
     pos.font_b = pos.emphasized = pos.double_strike = pos.reverse = false;
     pos.upside_down = pos.rotated = pos.kanji = false;
     pos.underline = 0;
@@ -282,7 +283,7 @@ bool text_command(uint8_t code, const uint8_t *p, int count)
         tab();
         return true;
     case ' ':
-        pos.right_spacing = p[0];
+        pos.right_spacing = across(p[0]);
         return true;
     case '!':
         pos.font_b = p[0] & 1;
@@ -292,10 +293,10 @@ bool text_command(uint8_t code, const uint8_t *p, int count)
         pos.underline = p[0] & 128 ? 1 : 0;
         return true;
     case '$':
-        move_to(p[0] + 256 * p[1]);
+        move_to(across(p[0] + 256 * p[1]));
         return true;
     case '\\':
-        move_to(pen + static_cast<int16_t>(p[0] + 256 * p[1]));
+        move_to(pen + across(static_cast<int16_t>(p[0] + 256 * p[1])));
         return true;
     case '-':
         if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
@@ -360,10 +361,10 @@ bool gs_text_command(uint8_t code, const uint8_t *p, int)
         pos.reverse = mode_on(p[0]);
         return true;
     case 'L':
-        pos.left_margin = p[0] + 256 * p[1];
+        pos.left_margin = across(p[0] + 256 * p[1]);
         return true;
     default: /* 'W' */
-        pos.area_width = p[0] + 256 * p[1];
+        pos.area_width = across(p[0] + 256 * p[1]);
         return true;
     }
 }
