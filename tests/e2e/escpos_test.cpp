@@ -228,13 +228,14 @@ TEST_F(Escpos, ReceiptsAsPngAndPdf)
 {
     write("script", "-" + fixtures + "/receipt-printer-encoder.bin\n");
     ASSERT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "escpos:out"}}).status, 0);
-    std::string info = command_output("file '" + path("out/page-0002.png") + "'");
-    EXPECT_NE(info.find("640 x 122, 1-bit grayscale"), std::string::npos) << info;
     std::string png = read("out/page-0002.png");
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(16, 10), "\0\0\x02\x80\0\0\0\x7a\x01\0"s)
+        << "640 by 122, 1 bit of grey";
     EXPECT_NE(png.find("pHYs\x00\x00\x1f\x38\x00\x00\x1f\x38\x01"s), std::string::npos)
         << "7992 dots a metre: 203 dpi";
     ASSERT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "escpos:job.pdf"}}).status, 0);
-    info = command_output("pdfinfo -f 2 -l 2 '" + path("job.pdf") + "'");
+    std::string info = command_output("pdfinfo -f 2 -l 2 '" + path("job.pdf") + "'");
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     EXPECT_NE(info.find("Page    2 size:  226.995 x 43.2709 pts"), std::string::npos)
         << "the last receipt, 80 mm by 15.3 mm: " << info;
