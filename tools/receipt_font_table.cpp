@@ -6,9 +6,9 @@
 //   receipt_font_table 12x24.pcf.gz 10x20.pcf.gz 9x18.pcf.gz
 //
 // The 12x24 font covers Latin-1 only; the characters of the other code pages
-// (the euro, Cyrillic, Greek, box drawing) come from 10x20 set into the 12 by
-// 24 cell: on the same baseline for letters and signs, stretched to the whole
-// cell for box drawing and blocks, whose strokes must meet the next cell's.
+// (the euro, Cyrillic, Greek, box drawing) come from 10x20, stretched to the
+// 12 by 24 cell: box drawing and blocks to the whole cell, whose strokes must
+// meet the next cell's, letters and signs onto the same baseline.
 #include <cstdio>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -74,7 +74,9 @@ static bool is_box_or_block(unsigned code)
     return code >= 0x2500 && code <= 0x259f;
 }
 
-// Font A: 12x24 where it has the character, else 10x20 in its cell.
+// Font A: 12x24 where it has the character, else 10x20 stretched to the
+// 12 by 24 cell; a letter or sign is then moved down by a row, onto the
+// 12x24 font's baseline (below its 21st row).
 static bool font_a(FT_Face main, FT_Face wide, unsigned code, glyph *out)
 {
     std::vector<unsigned char> bits = render(main, code, 12, 24, 22);
@@ -82,24 +84,14 @@ static bool font_a(FT_Face main, FT_Face wide, unsigned code, glyph *out)
         *out = pack(bits, 12, 24);
         return true;
     }
-    if (!is_box_or_block(code)) {
-        bits = render(wide, code, 10, 24, 22);
-        if (bits.empty())
-            return false;
-        std::vector<unsigned char> centred(12 * 24, 0);
-        for (int y = 0; y < 24; y++)
-            for (int x = 0; x < 10; x++)
-                centred[y * 12 + x + 1] = bits[y * 10 + x];
-        *out = pack(centred, 12, 24);
-        return true;
-    }
     bits = render(wide, code, 10, 20, 16);
     if (bits.empty())
         return false;
+    int shift = is_box_or_block(code) ? 0 : 1;
     std::vector<unsigned char> stretched(12 * 24, 0);
-    for (int y = 0; y < 24; y++)
+    for (int y = shift; y < 24; y++)
         for (int x = 0; x < 12; x++)
-            stretched[y * 12 + x] = bits[(y * 20 / 24) * 10 + x * 10 / 12];
+            stretched[y * 12 + x] = bits[((y - shift) * 20 / 24) * 10 + x * 10 / 12];
     *out = pack(stretched, 12, 24);
     return true;
 }

@@ -53,7 +53,6 @@ static const command escape_commands[] = {
     {'$', FIXED, 2, DRAWN, text_command, "absolute print position"},
     {'%', FIXED, 1, NOT_RENDERED, consume, "user-defined characters on or off"},
     {'&', FIXED, 3, NOT_RENDERED, user_characters, "define user-defined characters"},
-    {'(', FIXED, 0, QUIET, consume, "extended (ESC ( A beeper, ESC ( Y: read by the loop)"},
     {'*', FIXED, 3, DRAWN, bit_image, "bit image in columns, m nL nH"},
     {'-', FIXED, 1, DRAWN, text_command, "underline: 0 off, 1 or 2 dots"},
     {'2', FIXED, 0, DRAWN, paper_command, "line spacing 1/6 inch"},
@@ -91,11 +90,16 @@ static const command escape_commands[] = {
     {'{', FIXED, 1, DRAWN, text_command, "upside-down: 0 off"},
 };
 
+/* ESC ( c pL pH ... */
+static const command escape_extended[] = {
+    {'A', COUNTED, 0, QUIET, consume, "beeper"},
+    {'Y', COUNTED, 0, QUIET, consume, "print control: density"},
+};
+
 /* GS c */
 static const command gs_commands[] = {
     {'!', FIXED, 1, DRAWN, gs_text_command, "character width and height, 1 to 8 each"},
     {'$', FIXED, 2, NOT_RENDERED, consume, "page-mode vertical position"},
-    {'(', FIXED, 0, QUIET, consume, "extended (table below: read by the loop)"},
     {'*', FIXED, 2, NOT_RENDERED, define_download_image, "define downloaded bit image"},
     {'/', FIXED, 1, NOT_RENDERED, consume, "print downloaded bit image"},
     {'8', FIXED, 5, DRAWN, graphics_long, "GS 8 L p1 p2 p3 p4: graphics, a long block"},
@@ -145,7 +149,6 @@ static const command gs_extended[] = {
 static const command fs_commands[] = {
     {'!', FIXED, 1, NOT_RENDERED, consume, "Kanji print modes"},
     {'&', FIXED, 0, DRAWN, fs_text_command, "Kanji on"},
-    {'(', FIXED, 0, QUIET, consume, "extended (read by the loop)"},
     {'-', FIXED, 1, NOT_RENDERED, consume, "Kanji underline"},
     {'.', FIXED, 0, DRAWN, fs_text_command, "Kanji off"},
     {'2', FIXED, 74, NOT_RENDERED, consume, "define a Kanji character"},
@@ -203,7 +206,7 @@ struct prefix {
 };
 #define TABLE(t) (t), sizeof(t) / sizeof((t)[0])
 static const prefix prefixes[] = {
-    {0x1b, "ESC", TABLE(escape_commands), nullptr, 0},
+    {0x1b, "ESC", TABLE(escape_commands), TABLE(escape_extended)},
     {0x1d, "GS", TABLE(gs_commands), TABLE(gs_extended)},
     {0x1c, "FS", TABLE(fs_commands), TABLE(fs_extended)},
     {0x10, "DLE", TABLE(dle_commands), nullptr, 0},

@@ -20,12 +20,12 @@ static const int ROLL_WIDTH[] = {640, 464};
 static const int PRINTABLE_WIDTH[] = {576, 384};
 static const int EDGE = 16;
 
-static escpos_paper paper = ESCPOS_80MM;
+static escpos_paper chosen_paper = ESCPOS_80MM;
 static int ink_bottom; /* below the lowest dot printed on the receipt */
 
 void paper_defaults(void)
 {
-    pos.printable_width = PRINTABLE_WIDTH[paper];
+    pos.printable_width = PRINTABLE_WIDTH[chosen_paper];
 }
 
 int across(int units)
@@ -40,7 +40,7 @@ int down(int units)
 
 int page_x(int x)
 {
-    return (ROLL_WIDTH[paper] - PRINTABLE_WIDTH[paper]) / 2 + x;
+    return (ROLL_WIDTH[chosen_paper] - PRINTABLE_WIDTH[chosen_paper]) / 2 + x;
 }
 
 int page_y(int y)
@@ -50,7 +50,7 @@ int page_y(int y)
 
 void new_receipt(void)
 {
-    page_clear(ROLL_WIDTH[paper], PAGE_MAX_HEIGHT, DPI, DPI);
+    page_clear(ROLL_WIDTH[chosen_paper], PAGE_MAX_HEIGHT, DPI, DPI);
     pos.y = 0;
     ink_bottom = 0;
 }
@@ -223,5 +223,5 @@ const int ESCPOS_MAX_LENGTH = PAGE_MAX_HEIGHT - 2 * receipt::EDGE;
 
 void escpos_choose(escpos_paper paper)
 {
-    receipt::paper = paper;
+    receipt::chosen_paper = paper;
 }

@@ -63,6 +63,7 @@ struct item {
 };
 
 static std::vector<item> line;
+static const size_t LINE_ITEMS_MAX = 1024;
 static std::string line_text; /* what the line says, for the PDF's text layer */
 static int pen;               /* the print position, from the area's left */
 static bool line_upside_down; /* ESC { as the line began */
@@ -182,7 +183,9 @@ static item make_cell(uint32_t code, int cell_width)
 static bool add_item(item thing, const std::string &text)
 {
     bool kept = true;
-    if (pen + thing.width > area_width() && !line.empty())
+    /* A full line prints; so does one that ESC $ has overprinted past any
+     * real line buffer's size, which would otherwise grow without end. */
+    if ((pen + thing.width > area_width() && !line.empty()) || line.size() >= LINE_ITEMS_MAX)
         kept = print_line(pos.line_spacing);
     if (line.empty())
         line_upside_down = pos.upside_down;

@@ -230,8 +230,7 @@ TEST_F(Escpos, ReceiptsAsPngAndPdf)
     ASSERT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "escpos:out"}}).status, 0);
     std::string png = read("out/page-0002.png");
     ASSERT_GT(png.size(), 33u);
-    EXPECT_EQ(png.substr(16, 10), "\0\0\x02\x80\0\0\0\x7a\x01\0"s)
-        << "640 by 122, 1 bit of grey";
+    EXPECT_EQ(png.substr(16, 10), "\0\0\x02\x80\0\0\0\x7a\x01\0"s) << "640 by 122, 1 bit of grey";
     EXPECT_NE(png.find("pHYs\x00\x00\x1f\x38\x00\x00\x1f\x38\x01"s), std::string::npos)
         << "7992 dots a metre: 203 dpi";
     ASSERT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "escpos:job.pdf"}}).status, 0);
@@ -299,6 +298,27 @@ TEST_F(Escpos, ReceiptNotWrittenIsAnIoError)
     EXPECT_NE(out.find("escprint: escpos:out: cannot write 'page-0001.png': File too large"),
               std::string::npos)
         << out;
+}
+
+/* The receipt example: its bytes are what make-receipt.sh makes with
+ * printf, it renders as the picture in docs/, and its codes scan. */
+TEST_F(Escpos, ReceiptExampleIsItsScriptsAndThePicture)
+{
+    const std::string examples = EXAMPLES_DIR;
+    std::string command = "cp -r '" + examples + "' '" + dir + "/examples' && sh '" + dir +
+                          "/examples/make-receipt.sh'";
+    ASSERT_EQ(system(command.c_str()), 0);
+    EXPECT_EQ(read("examples/receipt/receipt.bin"),
+              command_output("cat '" + examples + "/receipt/receipt.bin'"));
+    run_result result = run({"examples/receipt.pos"}, {{"ESCPRINT_LPT1", "escpos:out"}});
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(read("out/page-0001.png"),
+              command_output("cat '" + examples + "/../docs/receipt-preview.png'"));
+    EXPECT_EQ(
+        lines_of(
+            command_output("zbarimg -q '" + path("out/page-0001.png") + "' 2>/dev/null | sort")),
+        (std::vector<std::string>{"CODE-128:CAFE-0042", "QR-Code:https://example.com/r/0042"}));
 }
 
 } // namespace
