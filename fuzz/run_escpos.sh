@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fuzzes the ESC/POS interpreter alone with libFuzzer (clang), ASan and
 # UBSan, from the receipt fixtures, with a memory limit that no job may
 # pass.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 // Turns X11's misc-fixed fonts (PCF, ISO 10646 encoded, as xfonts-base ships
 // them) into the C++ tables of the receipt printer's two fonts: font A of 12
 // by 24 dots and font B of 9 by 17. Reads the fonts with FreeType, writes

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The command table of the receipt printer and the byte loop that reads
  * parameters by it: every command takes exactly the bytes it owns, whether

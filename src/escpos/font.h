@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_ESCPOS_FONT_H
 #define ESCPRINT_ESCPOS_FONT_H
 

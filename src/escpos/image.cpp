@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Images: ESC * column images, which print in the line as characters do;
  * GS v 0 raster images; and GS ( L / GS 8 L graphics, stored in the print

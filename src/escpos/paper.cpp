@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The roll of paper: the receipt being printed, its feed and its cut, and
  * where a block lands on it. A receipt is a page as long as what is printed

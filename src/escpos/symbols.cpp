@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Bar codes (GS k) and two-dimensional codes (GS ( k), encoded and drawn by
  * zint, at the module width and height that GS w, GS h and the codes' own

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Text: the two fonts and the print modes, the character tables, tabs and
  * positions, and the line buffer. As on the printers, characters gather in

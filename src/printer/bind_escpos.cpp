@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * escpos:DIR: a virtual ESC/POS receipt printer. Each receipt, as a cut or
  * the end of the run ends it, is drawn into DIR/page-0001.png,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * A build without the receipt printer (ESCPRINT_ESCPOS=OFF, such as the
  * static program of the emulated-hardware proof, for which Debian has no

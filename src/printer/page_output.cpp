@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The pages of a virtual printer, whatever its language: PNG files in a
  * folder, or one PDF for the job.
