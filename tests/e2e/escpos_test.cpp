@@ -321,4 +321,21 @@ TEST_F(Escpos, ReceiptExampleIsItsScriptsAndThePicture)
         (std::vector<std::string>{"CODE-128:CAFE-0042", "QR-Code:https://example.com/r/0042"}));
 }
 
+/* Hand-made streams for the symbologies the encoders do not emit: the GS1
+ * ones decode to their element strings. PDF417, Data Matrix and Aztec,
+ * which zbarimg does not read, are drawn (tests/unit has them). */
+TEST_F(Escpos, Gs1BarCodesDecode)
+{
+    write("script", "-job\n");
+    write("job", "\x1dw\x02\x1dkJ\x12(01)09501101530003\n"
+                 "\x1dkK\x0d"
+                 "0950110153000\n"
+                 "\x1dkN\x12(01)09501101530003\n"s);
+    ASSERT_EQ(run({"script"}, {{"ESCPRINT_LPT1", "escpos:out"}}).status, 0);
+    EXPECT_EQ(lines_of(command_output("zbarimg -q '" + path("out/page-0001.png") +
+                                      "' 2>/dev/null | sort")),
+              (std::vector<std::string>{"CODE-128:0109501101530003", "DataBar-Exp:0109501101530003",
+                                        "DataBar:0109501101530003"}));
+}
+
 } // namespace

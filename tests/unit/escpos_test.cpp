@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -171,6 +172,17 @@ TEST(Escpos, ReverseAndUpsideDown)
                 << x << "," << y;
         }
     EXPECT_EQ(turned.text, "AB\n");
+
+    /* ESC V: each character turned a quarter clockwise, 24 across, 12 down */
+    const receipt rotated = print("\x1bV\x01"
+                                  "A\n")
+                                .at(0);
+    const receipt_glyph *a = glyph(receipt_font_a, receipt_font_a_count, 'A');
+    for (int row = 0; row < 12; row++)
+        for (int column = 0; column < 24; column++)
+            ASSERT_EQ(rotated.at(LEFT + column, TOP + row),
+                      (a->rows[23 - column] & (0x8000u >> row)) != 0)
+                << column << "," << row;
 }
 
 /* A line is fed by at least its tallest character, whatever ESC 3 says. */
@@ -427,6 +439,23 @@ TEST(Escpos, UnrenderedCommandsAreNamedAndConsumeTheirParameters)
         << "ESC @ empties the line: C goes";
     EXPECT_EQ(escpos_unrendered_names(), "ESC % (1), ESC L (1), GS ( N (1)");
     EXPECT_TRUE(has_note("Kanji"));
+}
+
+/* The two-dimensional codes that zbarimg does not read are drawn, each at
+ * its module size: PDF417, Data Matrix, Aztec, MaxiCode, micro QR. */
+TEST(Escpos, TwoDimensionalCodesAreDrawn)
+{
+    for (char cn : {'0', '6', '5', '2', '1'}) {
+        std::string micro = cn == '1' ? "\x1d(k\x04\x00"
+                                        "1A3\x00"s
+                                      : ""s;
+        std::string bytes = micro + "\x1d(k\x08\x00"s + cn + "P0HELLO\x1d(k\x03\x00"s + cn + "Q0";
+        const std::vector<receipt> &all = print(bytes);
+        ASSERT_EQ(all.size(), 1u) << cn;
+        long ink = std::count(all[0].ink.begin(), all[0].ink.end(), true);
+        EXPECT_GT(ink, 200) << cn;
+        EXPECT_TRUE(escpos_notes().empty()) << cn << ": " << escpos_notes().front();
+    }
 }
 
 } // namespace
