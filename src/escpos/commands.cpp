@@ -56,7 +56,7 @@ static const command escape_commands[] = {
     {'&', FIXED, 3, NOT_RENDERED, user_characters, "define user-defined characters"},
     {'*', FIXED, 3, DRAWN, bit_image, "bit image in columns, m nL nH"},
     {'-', FIXED, 1, DRAWN, text_command, "underline: 0 off, 1 or 2 dots"},
-    {'2', FIXED, 0, DRAWN, paper_command, "line spacing 1/6 inch"},
+    {'2', FIXED, 0, DRAWN, paper_command, "default line spacing, 30 dots"},
     {'3', FIXED, 1, DRAWN, paper_command, "line spacing n dots"},
     {'<', FIXED, 0, QUIET, consume, "return home"},
     {'=', FIXED, 1, QUIET, consume, "select peripheral device"},

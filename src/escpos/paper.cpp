@@ -137,7 +137,7 @@ bool paper_command(uint8_t code, const uint8_t *p, int)
 {
     switch (code) {
     case '2':
-        pos.line_spacing = 30; /* 1/6 inch */
+        pos.line_spacing = DEFAULT_LINE_SPACING;
         return true;
     case '3':
         pos.line_spacing = down(p[0]);

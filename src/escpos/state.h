@@ -19,6 +19,9 @@ namespace receipt {
  */
 
 const int DPI = 203;
+/* ESC 2's line spacing: 3.75 mm, as Epson's 203-dpi printers ship (TM-T20
+ * specification). */
+const int DEFAULT_LINE_SPACING = 30;
 
 struct escpos_state {
     /* The paper and the layout of a line. */

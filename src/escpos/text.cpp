@@ -75,7 +75,7 @@ void text_defaults(void)
     pos.left_margin = 0;
     pos.area_width = pos.printable_width;
     pos.justification = 0;
-    pos.line_spacing = 30;
+    pos.line_spacing = DEFAULT_LINE_SPACING;
     pos.page_mode = false;
     pos.unit_across = pos.unit_down = DPI;
     pos.font_b = pos.emphasized = pos.double_strike = pos.reverse = false;

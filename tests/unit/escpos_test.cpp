@@ -110,7 +110,7 @@ TEST(Escpos, TextIsFontAOnEightyMillimetres)
 {
     const receipt &r = print("H\n").at(0);
     EXPECT_EQ(r.width, 640);
-    EXPECT_EQ(r.height, TOP + 30 + TOP) << "one line of 1/6 inch";
+    EXPECT_EQ(r.height, TOP + 30 + TOP) << "one line of 3.75 mm";
     EXPECT_EQ(cell(r, LEFT, TOP, 12, 24),
               glyph_dots(*glyph(receipt_font_a, receipt_font_a_count, 'H'), 12, 24));
     EXPECT_EQ(r.text, "H\n");
