@@ -327,9 +327,9 @@ bool two_dimensional(uint8_t, const uint8_t *p, int count)
     uint8_t fn = p[1], n = count > 2 ? p[2] : 0, n2 = count > 3 ? p[3] : 0;
     switch (c->cn * 256 + fn) {
     case 49 * 256 + 65: /* QR model: n1 49 model 1, 50 model 2, 51 micro */
-        if (n2 == 49)
+        if (n == 49)
             note("GS ( k: QR model 1 is drawn as model 2, which every reader reads");
-        c->variant = n2 == 51;
+        c->variant = n == 51;
         return true;
     case 49 * 256 + 67:
     case 54 * 256 + 67:
@@ -357,9 +357,6 @@ bool two_dimensional(uint8_t, const uint8_t *p, int count)
         return true;
     case 48 * 256 + 70:
         c->variant = n & 1;
-        return true;
-    case 53 * 256 + 67: /* Aztec layers */
-        c->option = n;
         return true;
     }
     switch (fn) {

@@ -456,6 +456,22 @@ TEST(Escpos, TwoDimensionalCodesAreDrawn)
         EXPECT_GT(ink, 200) << cn;
         EXPECT_TRUE(escpos_notes().empty()) << cn << ": " << escpos_notes().front();
     }
+    /* micro QR (GS ( k 49 65 51) is smaller than the QR code of the same data */
+    size_t micro = print("\x1d(k\x04\x00"
+                         "1A3\x00\x1d(k\x08\x00"
+                         "1P0HELLO\x1d(k\x03\x00"
+                         "1Q0"s)
+                       .at(0)
+                       .ink.size();
+    size_t qr = print("\x1d(k\x08\x00"
+                      "1P0HELLO\x1d(k\x03\x00"
+                      "1Q0"s)
+                    .at(0)
+                    .ink.size();
+    EXPECT_LT(micro, qr);
+    print("\x1d(k\x04\x00"
+          "1A1\x00"s);
+    EXPECT_TRUE(has_note("QR model 1 is drawn as model 2"));
 }
 
 } // namespace
