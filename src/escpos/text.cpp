@@ -116,42 +116,34 @@ static uint32_t character_of(uint8_t byte)
     return code_page_char(pos.table, byte);
 }
 
-/* The glyph's dots, width by height, in the fonts' bit order; a box for a
- * character the font lacks. */
-static std::vector<uint8_t> glyph_dots(const font &f, uint32_t code, bool bold)
+/* The glyph's dots, columns cells wide (1, or 2 for Kanji), a byte a dot;
+ * for a character the font lacks, and for Kanji, a box inside the cell. */
+static std::vector<uint8_t> glyph_dots(const font &f, uint32_t code, bool bold, int columns = 1)
 {
-    std::vector<uint8_t> dots(static_cast<size_t>(f.width) * f.height, 0);
-    const receipt_glyph *g = find_glyph(f, code);
+    int width = f.width * columns;
+    std::vector<uint8_t> dots(static_cast<size_t>(width) * f.height, 0);
+    const receipt_glyph *g = columns == 1 ? find_glyph(f, code) : nullptr;
     for (int y = 0; y < f.height; y++)
-        for (int x = 0; x < f.width; x++) {
+        for (int x = 0; x < width; x++) {
             bool ink;
             if (g != nullptr)
                 ink = g->rows[y] & (0x8000u >> x) ||
                       (bold && x > 0 && g->rows[y] & (0x8000u >> (x - 1)));
-            else /* a box, inside the cell */
-                ink = (y >= 3 && y < f.height - 3) && (x >= 1 && x < f.width - 1) &&
-                      (y == 3 || y == f.height - 4 || x == 1 || x == f.width - 2);
-            dots[static_cast<size_t>(y) * f.width + x] = ink;
+            else
+                ink = (y >= 3 && y < f.height - 3) && (x >= 1 && x < width - 1) &&
+                      (y == 3 || y == f.height - 4 || x == 1 || x == width - 2);
+            dots[static_cast<size_t>(y) * width + x] = ink;
         }
     return dots;
 }
 
 /* A character's cell in the current modes: scaled, turned, spaced,
  * underlined or reversed. */
-static item make_cell(uint32_t code, int cell_width)
+static item make_cell(uint32_t code, int columns)
 {
     const font &f = fonts[pos.font_b];
-    std::vector<uint8_t> dots = glyph_dots(f, code, pos.emphasized || pos.double_strike);
-    int gw = f.width * cell_width, gh = f.height;
-    if (cell_width > 1) { /* a Kanji cell: the glyph's box widened */
-        std::vector<uint8_t> wide(static_cast<size_t>(gw) * gh, 0);
-        for (int y = 0; y < gh; y++)
-            for (int x = 0; x < gw; x++)
-                wide[static_cast<size_t>(y) * gw + x] =
-                    (y == 3 || y == gh - 4 || x == 1 || x == gw - 2) && y >= 3 && y < gh - 3 &&
-                    x >= 1 && x < gw - 1;
-        dots = wide;
-    }
+    std::vector<uint8_t> dots = glyph_dots(f, code, pos.emphasized || pos.double_strike, columns);
+    int gw = f.width * columns, gh = f.height;
     if (pos.rotated) { /* 90 degrees clockwise */
         std::vector<uint8_t> turned(dots.size());
         for (int y = 0; y < gh; y++)
