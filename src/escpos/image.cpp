@@ -16,11 +16,11 @@ namespace receipt {
 
 /* Draws a row of packed bits (the most significant bit at the left) of
  * width dots at x of the receipt's current position, each dot sx wide and
- * sy tall, and moves down by sy. */
+ * sy tall, up to the print area's right end, and moves down by sy. */
 static bool draw_row(const uint8_t *bits, long width, int x, int sx, int sy)
 {
     bool kept = paper_room(sy);
-    long shown = std::min(width * sx, static_cast<long>(pos.printable_width - std::max(x, 0)));
+    long shown = std::min(width * sx, static_cast<long>(area_left() + area_width() - x));
     if (shown > 0) {
         std::vector<uint8_t> dots(static_cast<size_t>(shown) * sy);
         for (long i = 0; i < shown; i++) {

@@ -386,6 +386,10 @@ TEST(Escpos, OversizedAndCutOffInput)
     EXPECT_EQ(all[0].height, TOP + 2 + TOP);
     for (int x = LEFT; x < LEFT + 576; x++)
         EXPECT_TRUE(all[0].at(x, TOP) && all[0].at(x, TOP + 1) && !all[0].at(LEFT - 1, TOP)) << x;
+    /* the print area, not the paper, bounds an image */
+    const receipt narrow =
+        print("\x1dW\x64\x00\x1dv0\x00\x20\x00\x01\x00"s + std::string(32, '\xff')).at(0);
+    EXPECT_TRUE(narrow.at(LEFT + 99, TOP) && !narrow.at(LEFT + 100, TOP));
 
     print("\x1d"
           "8L\xff\xff\xff\xff"
