@@ -144,15 +144,21 @@ bool cut_out_lines(void)
             for (int x = run.x; x < run.x + run.width; x++)
                 inked += page_pixel(x, y);
         bool reversed = inked * 2 > static_cast<long>(run.width) * run.height;
+        /* Characters of double height only are read at their own height,
+         * at the proportions of a plain character (a cell twice as tall as
+         * wide), as a reader reads them. */
+        size_t characters = std::count_if(run.text.begin(), run.text.end(),
+                                          [](char c) { return (c & 0xc0) != 0x80; });
+        int down = run.height * static_cast<int>(characters) > 3 * run.width ? 1 : 2;
         int w = run.width + 2 * margin;
-        for (int y = 0; y < 2 * run.height; y++)
+        for (int y = 0; y < down * run.height; y++)
             for (int x = 0; x < 2 * w; x++) {
                 int page_column = run.x - margin + x / 2;
                 bool inside = page_column >= run.x && page_column < run.x + run.width;
                 ink[static_cast<size_t>(top + y) * width + gap + x] =
-                    page_pixel(page_column, run.y + y / 2) != (reversed && inside);
+                    page_pixel(page_column, run.y + y / down) != (reversed && inside);
             }
-        top += 2 * run.height + gap;
+        top += down * run.height + gap;
         first_receipt_lines.texts.push_back(squeezed(run.text));
     }
     std::string &pbm = first_receipt_lines.pbm;
