@@ -84,6 +84,8 @@ bool paper_room(int height)
 bool feed(int dots)
 {
     pos.y = std::max(0, pos.y + dots);
+    if (pos.page_mode)
+        page_mode_fed();
     if (pos.y <= ESCPOS_MAX_LENGTH)
         return true;
     pos.y = ESCPOS_MAX_LENGTH;
@@ -92,18 +94,22 @@ bool feed(int dots)
 
 int area_left(void)
 {
+    if (pos.page_mode)
+        return page_area_left();
     return std::min(pos.left_margin, pos.printable_width - 1);
 }
 
 int area_width(void)
 {
+    if (pos.page_mode)
+        return page_area_width();
     return std::max(1, std::min(pos.area_width, pos.printable_width - area_left()));
 }
 
 int justified(int width)
 {
     int room = area_width() - width;
-    if (room <= 0 || pos.justification == 0)
+    if (room <= 0 || pos.justification == 0 || pos.page_mode) /* ESC a is for standard mode */
         return area_left();
     return area_left() + (pos.justification == 1 ? room / 2 : room);
 }
@@ -132,7 +138,7 @@ void draw_dots(int x, int y, int width, int height, const uint8_t *dots, bool up
     }
 }
 
-/* ESC 2, ESC 3, ESC J, ESC K, ESC L, ESC S, ESC d, ESC e, ESC i, ESC m, LF, FF. */
+/* ESC 2, ESC 3, ESC J, ESC K, ESC d, ESC e, ESC i, ESC m, LF. */
 bool paper_command(uint8_t code, const uint8_t *p, int)
 {
     switch (code) {
@@ -153,17 +159,6 @@ bool paper_command(uint8_t code, const uint8_t *p, int)
     case 'i':
     case 'm':
         return (line_empty() || print_line(pos.line_spacing)) && end_receipt();
-    case 'L':
-        pos.page_mode = true;
-        return true;
-    case 'S':
-        pos.page_mode = false;
-        return true;
-    case 0x0c: /* in standard mode, nothing */
-        if (!pos.page_mode)
-            return true;
-        pos.page_mode = false;
-        return line_empty() || print_line(pos.line_spacing);
     default: /* LF */
         return print_line(pos.line_spacing);
     }

@@ -123,6 +123,16 @@ void draw_dots(int x, int y, int width, int height, const uint8_t *dots, bool up
 int page_x(int x);
 int page_y(int y);
 
+/* page_mode.cpp: page mode, drawn left to right where the job places it. */
+void page_mode_defaults(void);
+/* The page-mode print area's left end and width, for area_left/width. */
+int page_area_left(void);
+int page_area_width(void);
+/* For feed: the page goes down to pos.y at least. */
+void page_mode_fed(void);
+bool page_command(uint8_t code, const uint8_t *p, int count);
+bool page_position(uint8_t code, const uint8_t *p, int count);
+
 /* image.cpp: bit images and raster graphics. */
 bool bit_image(uint8_t code, const uint8_t *p, int count);
 bool raster_image(uint8_t code, const uint8_t *p, int count);

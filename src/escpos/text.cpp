@@ -76,7 +76,6 @@ void text_defaults(void)
     pos.area_width = pos.printable_width;
     pos.justification = 0;
     pos.line_spacing = DEFAULT_LINE_SPACING;
-    pos.page_mode = false;
     pos.unit_across = pos.unit_down = DPI;
     pos.font_b = pos.emphasized = pos.double_strike = pos.reverse = false;
     pos.upside_down = pos.rotated = pos.kanji = false;
@@ -181,7 +180,7 @@ static bool add_item(item thing, const std::string &text)
     if ((pen + thing.width > area_width() && !line.empty()) || line.size() >= LINE_ITEMS_MAX)
         kept = print_line(pos.line_spacing);
     if (line.empty())
-        line_upside_down = pos.upside_down;
+        line_upside_down = pos.upside_down && !pos.page_mode;
     thing.x = pen;
     pen += thing.width;
     line.push_back(std::move(thing));

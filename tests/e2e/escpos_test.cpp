@@ -268,7 +268,7 @@ TEST_F(Escpos, PaperSettingIsCheckedFirst)
 TEST_F(Escpos, UnrenderedAndRefusedAreSaidOnceAtTheEnd)
 {
     write("script", "-job\n");
-    write("job", "A\x1bL\x1bL\x1d(N\x02\x00xy\n\x1dk\x02"
+    write("job", "A\x1b%\x01\x1b%\x01\x1d(N\x02\x00xy\n\x1dk\x02"
                  "ABC\x00\x1dk\x02"
                  "ABC\x00"
                  "\x1dv0\x00\xff\x00\x01\x00"s);
@@ -281,7 +281,7 @@ TEST_F(Escpos, UnrenderedAndRefusedAreSaidOnceAtTheEnd)
                        "print area's 576; the part that fits is drawn");
     EXPECT_EQ(said[2], "escprint: escpos:out: the job ends inside a command, whose rest is "
                        "missing; what came of it is drawn");
-    EXPECT_EQ(said[3], "escprint: escpos:out: 3 commands not rendered: ESC L (2), GS ( N (1)");
+    EXPECT_EQ(said[3], "escprint: escpos:out: 3 commands not rendered: ESC % (2), GS ( N (1)");
     EXPECT_EQ(files_in(path("out")), std::set<std::string>{"page-0001.png"});
 }
 

@@ -441,7 +441,7 @@ TEST(Escpos, UnrenderedCommandsAreNamedAndConsumeTheirParameters)
     EXPECT_EQ(r.text, "AB\n\xe2\x96\xa1"
                       "D\n")
         << "ESC @ empties the line: C goes";
-    EXPECT_EQ(escpos_unrendered_names(), "ESC % (1), ESC L (1), GS ( N (1)");
+    EXPECT_EQ(escpos_unrendered_names(), "ESC % (1), GS ( N (1)");
     EXPECT_TRUE(has_note("Kanji"));
 }
 
@@ -476,6 +476,29 @@ TEST(Escpos, TwoDimensionalCodesAreDrawn)
     print("\x1d(k\x04\x00"
           "1A1\x00"s);
     EXPECT_TRUE(has_note("QR model 1 is drawn as model 2"));
+}
+
+/* Page mode: the data goes where GS $ and ESC W place it, lines wrap in
+ * the area, and FF prints the page and returns to standard mode below it. */
+TEST(Escpos, PageModePlacesAndFfEndsThePage)
+{
+    std::vector<bool> a = glyph_dots(*glyph(receipt_font_a, receipt_font_a_count, 'A'), 12, 24);
+    const receipt &r = print("\x1bL\x1bW\x30\x00\x00\x00\x64\x00\xc8\x00\x1d$\x50\x00"
+                             "ABCDEFGHIJ\x0cX\n"s)
+                           .at(0);
+    EXPECT_EQ(cell(r, LEFT + 48, TOP + 80, 12, 24), a) << "at x 48, y 80 of the area";
+    EXPECT_EQ(r.text, "ABCDEFGH\nIJ\nX\n") << "a line of the area's 100 dots holds 8";
+    EXPECT_EQ(r.height, TOP + 80 + 30 + 24 + 30 + TOP) << "X goes below the page";
+    EXPECT_EQ(escpos_unrendered_commands(), 0);
+    print("\x1bL\x1bT\x01"
+          "A\x18\x0c"s);
+    EXPECT_EQ(escpos_unrendered_names(), "CAN (1), ESC T 1 (1)");
+    EXPECT_EQ(print("A\x0c"
+                    "B\n"s)
+                  .at(0)
+                  .text,
+              "AB\n")
+        << "FF in standard mode: nothing";
 }
 
 } // namespace
