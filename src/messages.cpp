@@ -429,9 +429,10 @@ void msg_port_open(const char *device, const char *reason)
  * used (a PDF's and its partial job's). */
 static char escp_reason[3 * PATH_MAX + 256];
 
-const char *msg_escp_no_folder(void)
+const char *msg_escp_no_folder(const char *scheme)
 {
-    return "no folder after 'escp:'";
+    snprintf(escp_reason, sizeof escp_reason, "no folder after '%s:'", scheme);
+    return escp_reason;
 }
 
 const char *msg_escp_folder_too_long(int limit)
@@ -546,6 +547,33 @@ const char *msg_escp_refused(const char *reason)
 {
     snprintf(escp_reason, sizeof escp_reason, "a bar code printed nothing: %.200s", reason);
     return escp_reason;
+}
+
+const char *msg_escpos_bad_paper(const char *value)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "ESCPRINT_ESCPOS_PAPER='%.64s' is no paper width; use 80 or 58", value);
+    return escp_reason;
+}
+
+const char *msg_escpos_not_built(void)
+{
+    return "this escprint is built without the receipt printer";
+}
+
+void msg_escpos_note(const char *port, const char *text)
+{
+    flush_output();
+    status_erase();
+    fprintf(stderr, "escprint: %s: %s\n", port, text);
+}
+
+void msg_escpos_unrendered(const char *port, int count, const char *names)
+{
+    flush_output();
+    status_erase();
+    fprintf(stderr, "escprint: %s: %d command%s not rendered: %s\n", port, count,
+            count == 1 ? "" : "s", names);
 }
 
 void describe_status(int status, char *text, int size)

@@ -129,7 +129,7 @@ const char *msg_cups_waiting(const char *queue, int job, const char *why, const 
 /* The virtual ESC/P printer's reasons, which its binding hands back for
  * msg_bad_setting and msg_port_trouble. Each text lasts until the next call
  * of any of them; a page is named as within the folder. */
-const char *msg_escp_no_folder(void);
+const char *msg_escp_no_folder(const char *scheme);
 const char *msg_escp_folder_too_long(int limit);
 const char *msg_escp_cannot_create(const char *folder, int reason);
 const char *msg_escp_not_a_folder(const char *folder);
@@ -150,6 +150,17 @@ const char *msg_escp_bad_printer(const char *value);
 const char *msg_escp_bad_paper(const char *value);
 /* What escp_refusal gave, said once at the end of a job. */
 const char *msg_escp_refused(const char *reason);
+
+/* The virtual receipt printer's: a paper setting it does not know, for
+ * msg_bad_setting. */
+const char *msg_escpos_bad_paper(const char *value);
+const char *msg_escpos_not_built(void);
+
+/* On standard error, at the end of the run: what the receipt printer drew
+ * otherwise than asked, one line each; and how many commands it consumed
+ * without rendering them, with their names and counts. */
+void msg_escpos_note(const char *port, const char *text);
+void msg_escpos_unrendered(const char *port, int count, const char *names);
 
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */

@@ -7,35 +7,21 @@
  * of the pages is job_output's; this file is the printer language's side.
  */
 #include <cstdlib>
-#include <cstring>
 
 #include "../escp/interpreter.h"
 #include "../messages.h"
 #include "binding.h"
 #include "job_output.h"
 
-/* The index of the setting's value among the names: 0 where it is unset or
- * empty, -1 where it is none of them. */
-static int choice(const char *variable, const char *const *names, int count)
-{
-    const char *value = getenv(variable);
-    if (value == nullptr || *value == '\0')
-        return 0;
-    for (int i = 0; i < count; i++)
-        if (strcmp(value, names[i]) == 0)
-            return i;
-    return -1;
-}
-
 /* ESCPRINT_ESCP_PRINTER and ESCPRINT_ESCP_PAPER. */
 static const char *choose_printer(void)
 {
     static const char *const classes[] = {"fx", "lq", "escp2"};
     static const char *const papers[] = {"letter", "a4", "legal"};
-    int chosen_class = choice("ESCPRINT_ESCP_PRINTER", classes, 3);
+    int chosen_class = setting_choice("ESCPRINT_ESCP_PRINTER", classes, 3);
     if (chosen_class < 0)
         return msg_escp_bad_printer(getenv("ESCPRINT_ESCP_PRINTER"));
-    int chosen_paper = choice("ESCPRINT_ESCP_PAPER", papers, 3);
+    int chosen_paper = setting_choice("ESCPRINT_ESCP_PAPER", papers, 3);
     if (chosen_paper < 0)
         return msg_escp_bad_paper(getenv("ESCPRINT_ESCP_PAPER"));
     escp_choose(static_cast<escp_printer_class>(chosen_class),
@@ -45,16 +31,14 @@ static const char *choose_printer(void)
 
 static const char *escp_setup(const char *argument)
 {
-    if (*argument == '\0')
-        return msg_escp_no_folder();
-    const char *reason = choose_printer();
-    if (reason != nullptr)
-        return reason;
-    reason = job_output_open(argument);
-    if (reason != nullptr)
-        return reason;
-    escp_page_done = job_output_keep_page;
-    return nullptr;
+    const char *reason = job_output_check("escp", argument);
+    if (reason == nullptr)
+        reason = choose_printer();
+    if (reason == nullptr)
+        reason = job_output_open(argument);
+    if (reason == nullptr)
+        escp_page_done = job_output_keep_page;
+    return reason;
 }
 
 static uint8_t escp_init(void)

@@ -88,6 +88,7 @@ extern const printer_binding lp_binding;      /* bind_lp.cpp */
 extern const printer_binding tcp_binding;     /* bind_tcp.cpp */
 extern const printer_binding cups_binding;    /* bind_cups.cpp */
 extern const printer_binding escp_binding;    /* bind_escp.cpp */
+extern const printer_binding escpos_binding;  /* bind_escpos.cpp */
 
 /* The file that port 0 writes into, for a binding that writes into the file
  * its argument names (file:, sim:), else nullptr. Reads ESCPRINT_LPT1 when

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -102,12 +103,17 @@ static const char *folder_setup(const char *path)
     return remove_old_pages();
 }
 
-const char *job_output_open(const char *argument)
+const char *job_output_check(const char *scheme, const char *argument)
 {
     if (*argument == '\0')
-        return msg_escp_no_folder();
+        return msg_escp_no_folder(scheme);
     if (strlen(argument) >= PATH_MAX)
         return msg_escp_folder_too_long(PATH_MAX - 1);
+    return nullptr;
+}
+
+const char *job_output_open(const char *argument)
+{
     output_path = argument;
     return ends_in_pdf(argument) ? pdf_setup(argument) : folder_setup(argument);
 }
@@ -165,4 +171,15 @@ const char *job_output_close(bool job_whole)
     if (stopped)
         return stop_reason;
     return job_whole ? nullptr : msg_escp_partial_folder(output_path, pages);
+}
+
+int setting_choice(const char *variable, const char *const *names, int count)
+{
+    const char *value = getenv(variable);
+    if (value == nullptr || *value == '\0')
+        return 0;
+    for (int i = 0; i < count; i++)
+        if (strcmp(value, names[i]) == 0)
+            return i;
+    return -1;
 }

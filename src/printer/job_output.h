@@ -16,9 +16,13 @@
  *   is left as it was; a job that could not be written is not kept at all.
  */
 
-/* Sets up the output that argument names (the text after the binding's
- * colon). Returns nullptr, or why it cannot be used: then nothing has been
- * created or removed but the folder itself. */
+/* Checks the binding's argument (the text after scheme's colon) before
+ * anything is made: nullptr, or why it names no folder or file. */
+const char *job_output_check(const char *scheme, const char *argument);
+
+/* Sets up the output that the checked argument names. Returns nullptr, or
+ * why it cannot be used: then nothing has been created or removed but the
+ * folder itself. */
 const char *job_output_open(const char *argument);
 
 /* Keeps the current page of page.h as the job's next page. Returns false for
@@ -32,5 +36,9 @@ bool job_output_keep_page(void);
  * what the user is told: why pages were lost, or where a job cut short
  * went. Each text lasts until the next call of a msg_escp function. */
 const char *job_output_close(bool job_whole);
+
+/* For the bindings' own settings: the index of the variable's value among
+ * the names, 0 where it is unset or empty, -1 where it is none of them. */
+int setting_choice(const char *variable, const char *const *names, int count);
 
 #endif

@@ -15,9 +15,9 @@
 #include "binding.h"
 #include "service.h"
 
-static const printer_binding *const bindings[] = {&file_binding, &sim_binding, &parport_binding,
-                                                  &lp_binding,   &tcp_binding, &cups_binding,
-                                                  &escp_binding};
+static const printer_binding *const bindings[] = {&file_binding, &sim_binding,   &parport_binding,
+                                                  &lp_binding,   &tcp_binding,   &cups_binding,
+                                                  &escp_binding, &escpos_binding};
 
 /* Where port 0 goes when ESCPRINT_LPT1 is unset or empty: the machine's
  * first parallel port where it has one, else a file. */

@@ -52,10 +52,14 @@ vmlinuz=$root/boot/vmlinuz-$version
 modules=$root/lib/modules/$version/kernel
 
 # escprint and the guest's helper, linked static for a guest with no libraries
-# (without the PDF output: cairo has no static library; nor cups:, whose
-# libcups.a wants a static GnuTLS, Avahi and Kerberos).
+# (without the PDF output, the receipt printer and bar codes: cairo and zint
+# have no static library; nor cups:, whose libcups.a wants a static GnuTLS,
+# Avahi and Kerberos).
+# Configured anew each time, so that no setting of an earlier one lingers.
+rm -f "$out/static/CMakeCache.txt"
 cmake -S "$top" -B "$out/static" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DESCPRINT_HARDEN=OFF -DESCPRINT_PDF=OFF -DESCPRINT_CUPS=OFF -DCMAKE_EXE_LINKER_FLAGS=-static \
+    -DESCPRINT_HARDEN=OFF -DESCPRINT_PDF=OFF -DESCPRINT_CUPS=OFF -DESCPRINT_ESCPOS=OFF \
+    -DESCPRINT_BARCODES=OFF -DESCPRINT_STATIC=ON \
     -DPNG_LIBRARY_RELEASE="$(g++ -print-file-name=libpng16.a)" \
     -DZLIB_LIBRARY_RELEASE="$(g++ -print-file-name=libz.a)" >"$out/build.log"
 # (The linker warns that getaddrinfo wants glibc's libraries at run time:

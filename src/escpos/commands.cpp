@@ -1,0 +1,529 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/*
+ * The command table of the receipt printer and the byte loop that reads
+ * parameters by it: every command takes exactly the bytes it owns, whether
+ * it is rendered or not, so that nothing of a command prints as text.
+ * Codes, parameter shapes and meanings are those of Epson's ESC/POS
+ * command reference.
+ */
+#include <cstdio>
+#include <map>
+
+#include "interpreter.h"
+#include "state.h"
+
+namespace receipt {
+
+enum shape : uint8_t {
+    FIXED,   /* count bytes */
+    LIST,    /* bytes up to a NUL, at most count of them */
+    COUNTED, /* pL pH, then that many bytes, handed over whole */
+};
+
+/* What the printer does with it: draws it, or changes a setting that
+ * draws (DRAWN); answers or works a device and draws nothing (QUIET); or
+ * does something this printer does not render (NOT_RENDERED: counted). */
+enum effect : uint8_t { DRAWN, QUIET, NOT_RENDERED };
+
+struct command {
+    uint8_t code;
+    shape form;
+    uint8_t count;
+    effect does;
+    command_handler handler;
+    const char *meaning;
+};
+
+static bool consume(uint8_t, const uint8_t *, int)
+{
+    return true;
+}
+
+static bool reset_command(uint8_t, const uint8_t *, int);
+static bool dle_dc4(uint8_t, const uint8_t *, int);
+static bool user_characters(uint8_t, const uint8_t *, int);
+static bool define_download_image(uint8_t, const uint8_t *, int);
+static bool define_nv_images(uint8_t, const uint8_t *, int);
+
+/* ESC c */
+static const command escape_commands[] = {
+    {0x0c, FIXED, 0, DRAWN, page_command, "print the page-mode data"},
+    {' ', FIXED, 1, DRAWN, text_command, "right-side character spacing"},
+    {'!', FIXED, 1, DRAWN, text_command,
+     "print mode: font, bold, double height and width, underline"},
+    {'$', FIXED, 2, DRAWN, text_command, "absolute print position"},
+    {'%', FIXED, 1, NOT_RENDERED, consume, "user-defined characters on or off"},
+    {'&', FIXED, 3, NOT_RENDERED, user_characters, "define user-defined characters"},
+    {'*', FIXED, 3, DRAWN, bit_image, "bit image in columns, m nL nH"},
+    {'-', FIXED, 1, DRAWN, text_command, "underline: 0 off, 1 or 2 dots"},
+    {'2', FIXED, 0, DRAWN, paper_command, "default line spacing, 30 dots"},
+    {'3', FIXED, 1, DRAWN, paper_command, "line spacing n dots"},
+    {'<', FIXED, 0, QUIET, consume, "return home"},
+    {'=', FIXED, 1, QUIET, consume, "select peripheral device"},
+    {'?', FIXED, 1, NOT_RENDERED, consume, "cancel user-defined character"},
+    {'@', FIXED, 0, DRAWN, reset_command, "initialise"},
+    {'B', FIXED, 2, QUIET, consume, "buzzer"},
+    {'D', LIST, 32, DRAWN, text_command, "horizontal tab positions"},
+    {'E', FIXED, 1, DRAWN, text_command, "emphasized: 0 off"},
+    {'G', FIXED, 1, DRAWN, text_command, "double-strike: 0 off"},
+    {'J', FIXED, 1, DRAWN, paper_command, "print and feed n dots"},
+    {'K', FIXED, 1, DRAWN, paper_command, "print and reverse feed n dots"},
+    {'L', FIXED, 0, DRAWN, page_command, "page mode"},
+    {'M', FIXED, 1, DRAWN, text_command, "font: 0 A, 1 B"},
+    {'R', FIXED, 1, DRAWN, text_command, "international character set"},
+    {'S', FIXED, 0, DRAWN, page_command, "standard mode"},
+    {'T', FIXED, 1, DRAWN, page_command, "page-mode print direction: left to right only"},
+    {'U', FIXED, 1, QUIET, consume, "unidirectional printing"},
+    {'V', FIXED, 1, DRAWN, text_command, "90-degree rotation: 0 off"},
+    {'W', FIXED, 8, DRAWN, page_command, "page-mode print area x y dx dy"},
+    {'\\', FIXED, 2, DRAWN, text_command, "relative print position"},
+    {'a', FIXED, 1, DRAWN, text_command, "justification: 0 left, 1 centre, 2 right"},
+    {'c', FIXED, 2, QUIET, consume, "paper sensors and panel buttons"},
+    {'d', FIXED, 1, DRAWN, paper_command, "print and feed n lines"},
+    {'e', FIXED, 1, DRAWN, paper_command, "print and reverse feed n lines"},
+    {'i', FIXED, 0, DRAWN, paper_command, "partial cut"},
+    {'m', FIXED, 0, DRAWN, paper_command, "partial cut, three points left"},
+    {'p', FIXED, 3, QUIET, consume, "cash drawer pulse"},
+    {'r', FIXED, 1, NOT_RENDERED, consume, "print colour"},
+    {'t', FIXED, 1, DRAWN, text_command, "character code table"},
+    {'u', FIXED, 1, QUIET, consume, "drawer status"},
+    {'v', FIXED, 0, QUIET, consume, "paper status"},
+    {'{', FIXED, 1, DRAWN, text_command, "upside-down: 0 off"},
+};
+
+/* ESC ( c pL pH ... */
+static const command escape_extended[] = {
+    {'A', COUNTED, 0, QUIET, consume, "beeper"},
+    {'Y', COUNTED, 0, QUIET, consume, "print control: density"},
+};
+
+/* GS c */
+static const command gs_commands[] = {
+    {'!', FIXED, 1, DRAWN, gs_text_command, "character width and height, 1 to 8 each"},
+    {'$', FIXED, 2, DRAWN, page_position, "page-mode vertical position"},
+    {'*', FIXED, 2, NOT_RENDERED, define_download_image, "define downloaded bit image"},
+    {'/', FIXED, 1, NOT_RENDERED, consume, "print downloaded bit image"},
+    {'8', FIXED, 5, DRAWN, graphics_long, "GS 8 L p1 p2 p3 p4: graphics, a long block"},
+    {':', FIXED, 0, NOT_RENDERED, consume, "macro definition"},
+    {'B', FIXED, 1, DRAWN, gs_text_command, "reverse: 0 off"},
+    {'C', FIXED, 2, NOT_RENDERED, consume, "counter printing"},
+    {'H', FIXED, 1, DRAWN, bar_code_setting, "bar code HRI position"},
+    {'I', FIXED, 1, QUIET, consume, "printer ID"},
+    {'L', FIXED, 2, DRAWN, gs_text_command, "left margin nL nH"},
+    {'P', FIXED, 2, DRAWN, motion_units, "motion units: 1/x inch across, 1/y down"},
+    {'T', FIXED, 1, QUIET, consume, "print position to the line's start"},
+    {'V', FIXED, 1, DRAWN, gs_paper_command, "cut: m, and n for m 65, 66, 97, 98, 103, 104"},
+    {'W', FIXED, 2, DRAWN, gs_text_command, "print area width nL nH"},
+    {'\\', FIXED, 2, DRAWN, page_position, "page-mode relative vertical position"},
+    {'^', FIXED, 3, NOT_RENDERED, consume, "execute macro"},
+    {'a', FIXED, 1, QUIET, consume, "automatic status back"},
+    {'b', FIXED, 1, QUIET, consume, "smoothing"},
+    {'f', FIXED, 1, DRAWN, bar_code_setting, "bar code HRI font"},
+    {'g', FIXED, 3, QUIET, consume, "maintenance counter"},
+    {'h', FIXED, 1, DRAWN, bar_code_setting, "bar code height"},
+    {'j', FIXED, 1, QUIET, consume, "automatic ink status back"},
+    {'k', FIXED, 1, DRAWN, bar_code, "bar code: m, then its data"},
+    {'r', FIXED, 1, QUIET, consume, "status"},
+    {'v', FIXED, 6, DRAWN, raster_image, "GS v 0 m xL xH yL yH: raster image"},
+    {'w', FIXED, 1, DRAWN, bar_code_setting, "bar code module width"},
+    {'z', FIXED, 2, QUIET, consume, "online recovery wait"},
+};
+
+/* GS ( c pL pH ... */
+static const command gs_extended[] = {
+    {'A', COUNTED, 0, QUIET, consume, "test print"},
+    {'C', COUNTED, 0, QUIET, consume, "user memory"},
+    {'D', COUNTED, 0, QUIET, consume, "real-time commands on or off"},
+    {'E', COUNTED, 0, QUIET, consume, "user setup"},
+    {'H', COUNTED, 0, QUIET, consume, "process ID response"},
+    {'K', COUNTED, 0, QUIET, consume, "print control: density, speed"},
+    {'L', COUNTED, 0, DRAWN, graphics_command, "graphics: store and print"},
+    {'M', COUNTED, 0, QUIET, consume, "customize values"},
+    {'N', COUNTED, 0, NOT_RENDERED, consume, "character effects: colour, shadow"},
+    {'P', COUNTED, 0, NOT_RENDERED, consume, "page-mode control"},
+    {'Q', COUNTED, 0, NOT_RENDERED, consume, "lines and boxes"},
+    {'k', COUNTED, 0, DRAWN, two_dimensional, "two-dimensional codes: QR, PDF417, ..."},
+    {'z', COUNTED, 0, QUIET, consume, "paper layout"},
+};
+
+/* FS c */
+static const command fs_commands[] = {
+    {'!', FIXED, 1, NOT_RENDERED, consume, "Kanji print modes"},
+    {'&', FIXED, 0, DRAWN, fs_text_command, "Kanji on"},
+    {'-', FIXED, 1, NOT_RENDERED, consume, "Kanji underline"},
+    {'.', FIXED, 0, DRAWN, fs_text_command, "Kanji off"},
+    {'2', FIXED, 74, NOT_RENDERED, consume, "define a Kanji character"},
+    {'C', FIXED, 1, NOT_RENDERED, consume, "Kanji code system"},
+    {'S', FIXED, 2, NOT_RENDERED, consume, "Kanji spacing"},
+    {'W', FIXED, 1, NOT_RENDERED, consume, "Kanji quadruple size"},
+    {'p', FIXED, 2, NOT_RENDERED, consume, "print NV bit image"},
+    {'q', FIXED, 1, NOT_RENDERED, define_nv_images, "define NV bit images"},
+};
+
+/* FS ( c pL pH ... */
+static const command fs_extended[] = {
+    {'A', COUNTED, 0, NOT_RENDERED, consume, "character font selection"},
+    {'C', COUNTED, 0, NOT_RENDERED, consume, "character code page, Kanji"},
+    {'E', COUNTED, 0, QUIET, consume, "receipt enhancement"},
+    {'L', COUNTED, 0, QUIET, consume, "label and black mark paper"},
+    {'e', COUNTED, 0, QUIET, consume, "automatic status back, extended"},
+};
+
+/* DLE c: the real-time commands. */
+static const command dle_commands[] = {
+    {0x04, FIXED, 1, QUIET, consume, "transmit real-time status"},
+    {0x05, FIXED, 1, QUIET, consume, "real-time request"},
+    {0x14, FIXED, 1, QUIET, dle_dc4, "real-time pulse, power off, buffer clear"},
+};
+
+/* Control codes: the byte's value as the command. */
+static const command control_codes[] = {
+    {0x09, FIXED, 0, DRAWN, text_command, "HT: next tab position"},
+    {0x0a, FIXED, 0, DRAWN, paper_command, "LF: print and feed a line"},
+    {0x0c, FIXED, 0, DRAWN, page_command, "FF: in page mode, print and return to standard mode"},
+    {0x0d, FIXED, 0, QUIET, consume, "CR: with automatic line feed off, as shipped, nothing"},
+    {0x18, FIXED, 0, QUIET, page_command, "CAN: in page mode, clear the area (counted)"},
+};
+
+escpos_state pos;
+
+static enum {
+    TEXT,
+    PREFIX,     /* ESC, GS, FS or DLE: its command byte */
+    EXTENDED,   /* GS ( or FS ( : its function byte */
+    COUNT_LOW,  /* pL */
+    COUNT_HIGH, /* pH */
+    PARAMETERS, /* fixed or counted */
+    LIST_ITEMS, /* up to a NUL */
+    TAKING,     /* take_data */
+} state = TEXT;
+
+struct prefix {
+    uint8_t byte;
+    const char *name;
+    const command *table;
+    size_t size;
+    const command *extended;
+    size_t extended_size;
+};
+#define TABLE(t) (t), sizeof(t) / sizeof((t)[0])
+static const prefix prefixes[] = {
+    {0x1b, "ESC", TABLE(escape_commands), TABLE(escape_extended)},
+    {0x1d, "GS", TABLE(gs_commands), TABLE(gs_extended)},
+    {0x1c, "FS", TABLE(fs_commands), TABLE(fs_extended)},
+    {0x10, "DLE", TABLE(dle_commands), nullptr, 0},
+};
+#undef TABLE
+
+static const prefix *current_prefix;
+static const command *current;
+static uint8_t extended_code;
+static uint8_t parameter[BLOCK_MAX];
+static long parameters_read, parameters_wanted;
+static long long data_left;
+static bool (*data_taker)(uint8_t);
+static bool data_restarted;
+static bool data_lost; /* a taker ended a receipt that could not be kept */
+
+static std::map<std::string, int> not_rendered;
+static int not_rendered_count;
+static std::vector<std::string> notes;
+
+static const command *find(const command *table, size_t size, uint8_t code)
+{
+    for (size_t i = 0; i < size; i++)
+        if (table[i].code == code)
+            return &table[i];
+    return nullptr;
+}
+
+static std::string command_name(const prefix *p, bool extended, uint8_t code)
+{
+    char name[24];
+    char shown[8];
+    if (code > 0x20 && code < 0x7f)
+        snprintf(shown, sizeof shown, "%c", code);
+    else
+        snprintf(shown, sizeof shown, "0x%02X", code);
+    snprintf(name, sizeof name, "%s%s %s", p->name, extended ? " (" : "", shown);
+    return name;
+}
+
+void unrendered(const std::string &name)
+{
+    not_rendered[name]++;
+    not_rendered_count++;
+}
+
+void note(const std::string &text)
+{
+    for (const std::string &said : notes)
+        if (said == text)
+            return;
+    if (notes.size() < 64) /* a bound: each kind of trouble has its own text */
+        notes.push_back(text);
+}
+
+void receipt_lost(void)
+{
+    data_lost = true;
+}
+
+void take_data(long long count, bool (*take)(uint8_t))
+{
+    data_left = count;
+    data_taker = take;
+    data_restarted = true;
+    state = count > 0 ? TAKING : TEXT;
+}
+
+static bool carry_out(void)
+{
+    state = TEXT;
+    if (current->does == NOT_RENDERED)
+        unrendered(command_name(current_prefix, current->form == COUNTED, current->code));
+    return current->handler(current->code, parameter, static_cast<int>(parameters_read));
+}
+
+static bool begin(const command *found)
+{
+    current = found;
+    parameters_read = 0;
+    parameters_wanted = found->count;
+    if (found->form == LIST) {
+        state = LIST_ITEMS;
+        return true;
+    }
+    if (found->form == COUNTED) {
+        state = COUNT_LOW;
+        return true;
+    }
+    if (parameters_wanted == 0)
+        return carry_out();
+    state = PARAMETERS;
+    return true;
+}
+
+static bool reset_command(uint8_t, const uint8_t *, int)
+{
+    /* ESC @ empties the line buffer without printing it, as the printers
+     * do, and keeps the receipt. */
+    text_defaults();
+    page_mode_defaults();
+    symbol_defaults();
+    image_defaults();
+    return true;
+}
+
+/* DLE DC4 fn ...: fn 1 and 2 take two bytes more, 7 one, 8 seven. */
+static bool dle_dc4(uint8_t, const uint8_t *p, int)
+{
+    static const int more[9] = {0, 2, 2, 0, 0, 0, 0, 1, 7};
+    int count = p[0] <= 8 ? more[p[0]] : 0;
+    if (count > 0)
+        take_data(count, [](uint8_t) { return true; });
+    return true;
+}
+
+/* ESC & y c1 c2, then for each character x and x * y bytes. */
+static int character_rows, characters_left;
+static long character_bytes_left;
+static bool take_user_character(uint8_t byte)
+{
+    if (character_bytes_left == 0) {
+        character_bytes_left = static_cast<long>(byte) * character_rows;
+        if (character_bytes_left == 0)
+            return --characters_left > 0;
+        return true;
+    }
+    if (--character_bytes_left == 0)
+        return --characters_left > 0;
+    return true;
+}
+
+static bool user_characters(uint8_t, const uint8_t *p, int)
+{
+    character_rows = p[0];
+    characters_left = p[2] >= p[1] ? p[2] - p[1] + 1 : 0;
+    character_bytes_left = 0;
+    if (characters_left > 0)
+        take_data(UNTIL_DONE, take_user_character);
+    return true;
+}
+
+/* GS * x y, then x * y * 8 bytes. */
+static bool define_download_image(uint8_t, const uint8_t *p, int)
+{
+    take_data(static_cast<long long>(p[0]) * p[1] * 8, [](uint8_t) { return true; });
+    return true;
+}
+
+/* FS q n, then n images of xL xH yL yH and x * y * 8 bytes each. */
+static int images_left, image_header_read;
+static uint8_t image_header[4];
+static long long image_bytes_left;
+static bool take_nv_image(uint8_t byte)
+{
+    if (image_header_read < 4) {
+        image_header[image_header_read++] = byte;
+        if (image_header_read < 4)
+            return true;
+        image_bytes_left = (image_header[0] + 256LL * image_header[1]) *
+                           (image_header[2] + 256LL * image_header[3]) * 8;
+        if (image_bytes_left > 0)
+            return true;
+    } else if (--image_bytes_left > 0) {
+        return true;
+    }
+    image_header_read = 0;
+    return --images_left > 0;
+}
+
+static bool define_nv_images(uint8_t, const uint8_t *p, int)
+{
+    images_left = p[0];
+    image_header_read = 0;
+    if (images_left > 0)
+        take_data(UNTIL_DONE, take_nv_image);
+    return true;
+}
+
+static bool text_byte(uint8_t byte)
+{
+    for (const prefix &p : prefixes)
+        if (byte == p.byte) {
+            current_prefix = &p;
+            state = PREFIX;
+            return true;
+        }
+    if (byte >= 0x20 && byte != 0x7f)
+        return print_character(byte);
+    const command *found =
+        find(control_codes, sizeof control_codes / sizeof control_codes[0], byte);
+    if (found == nullptr) /* NUL, BEL, DEL and the rest: nothing to print */
+        return true;
+    current = found;
+    parameters_read = 0;
+    return carry_out();
+}
+
+static bool prefix_byte(uint8_t byte)
+{
+    const prefix *p = current_prefix;
+    if (byte == '(' && p->extended != nullptr) {
+        state = EXTENDED;
+        return true;
+    }
+    const command *found = find(p->table, p->size, byte);
+    if (found == nullptr) { /* unknown: it takes its command byte only */
+        unrendered(command_name(p, false, byte));
+        state = TEXT;
+        return true;
+    }
+    return begin(found);
+}
+
+static bool extended_byte(uint8_t byte)
+{
+    static const command unknown_extended = {0, COUNTED, 0, NOT_RENDERED, consume, "unknown"};
+    const command *found = find(current_prefix->extended, current_prefix->extended_size, byte);
+    extended_code = byte;
+    current = found != nullptr ? found : &unknown_extended;
+    if (found == nullptr)
+        unrendered(command_name(current_prefix, true, byte));
+    parameters_read = 0;
+    state = COUNT_LOW;
+    return true;
+}
+
+} // namespace receipt
+
+using namespace receipt;
+
+bool (*escpos_receipt_done)(void);
+
+bool escpos_byte(uint8_t byte)
+{
+    switch (state) {
+    case TEXT:
+        return text_byte(byte);
+    case PREFIX:
+        return prefix_byte(byte);
+    case EXTENDED:
+        return extended_byte(byte);
+    case COUNT_LOW:
+        parameters_wanted = byte;
+        state = COUNT_HIGH;
+        return true;
+    case COUNT_HIGH:
+        parameters_wanted += 256L * byte;
+        if (parameters_wanted == 0)
+            return carry_out();
+        state = PARAMETERS;
+        return true;
+    case PARAMETERS:
+        parameter[parameters_read] = byte;
+        if (++parameters_read < parameters_wanted)
+            return true;
+        return carry_out();
+    case LIST_ITEMS:
+        if (byte != 0 && parameters_read < parameters_wanted) {
+            parameter[parameters_read++] = byte;
+            return true;
+        }
+        return carry_out();
+    case TAKING: {
+        data_restarted = false;
+        data_lost = false;
+        bool more = data_taker(byte);
+        if (!data_restarted && (!more || --data_left == 0))
+            state = TEXT;
+        return !data_lost;
+    }
+    }
+    return true;
+}
+
+void escpos_reset(void)
+{
+    state = TEXT;
+    paper_defaults();
+    text_defaults();
+    page_mode_defaults();
+    symbol_defaults();
+    image_defaults();
+    new_receipt();
+    not_rendered.clear();
+    not_rendered_count = 0;
+    notes.clear();
+}
+
+bool escpos_end(void)
+{
+    if (state != TEXT)
+        note("the job ends inside a command, whose rest is missing; what came of it is drawn");
+    state = TEXT;
+    bool kept = line_empty() || print_line(0);
+    return end_receipt() && kept;
+}
+
+int escpos_unrendered_commands(void)
+{
+    return not_rendered_count;
+}
+
+std::string escpos_unrendered_names(void)
+{
+    std::string names;
+    for (const auto &entry : not_rendered) {
+        if (!names.empty())
+            names += ", ";
+        names += entry.first + " (" + std::to_string(entry.second) + ")";
+    }
+    return names;
+}
+
+const std::vector<std::string> &escpos_notes(void)
+{
+    return notes;
+}

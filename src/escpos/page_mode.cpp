@@ -1,0 +1,121 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/*
+ * Page mode (ESC L): the job places its data at positions of its own in a
+ * print area (ESC W), and FF prints the page and goes back to standard
+ * mode. The data is drawn where it is placed as it comes, left to right
+ * only (ESC T 0); the page ends below its lowest line, not at the area's
+ * bottom, so that a page of a few lines feeds no blank paper.
+ */
+#include <algorithm>
+
+#include "interpreter.h"
+#include "state.h"
+
+namespace receipt {
+
+static int page_top;    /* the receipt's y where the page begins */
+static int page_bottom; /* below the lowest line placed on it */
+static int area_x, area_y, area_w, area_h;
+
+/* The whole printable width, as long as the longest receipt. */
+static void default_area(void)
+{
+    area_x = area_y = 0;
+    area_w = pos.printable_width;
+    area_h = ESCPOS_MAX_LENGTH;
+}
+
+void page_mode_defaults(void)
+{
+    pos.page_mode = false;
+    default_area();
+}
+
+int page_area_left(void)
+{
+    return std::min(area_x, pos.printable_width - 1);
+}
+
+int page_area_width(void)
+{
+    return std::max(1, std::min(area_w, pos.printable_width - page_area_left()));
+}
+
+void page_mode_fed(void)
+{
+    page_bottom = std::max(page_bottom, pos.y);
+}
+
+/* Prints what the line holds where it is, without a feed. */
+static bool place_line(void)
+{
+    return line_empty() || print_line(0);
+}
+
+static bool leave(void)
+{
+    bool kept = place_line();
+    pos.page_mode = false;
+    pos.y = std::max(page_bottom, pos.y);
+    return kept;
+}
+
+/* ESC L, ESC S, ESC FF, ESC W, ESC T; FF and CAN. */
+bool page_command(uint8_t code, const uint8_t *p, int)
+{
+    switch (code) {
+    case 'L':
+        if (pos.page_mode)
+            return true;
+        {
+            bool kept = place_line();
+            pos.page_mode = true;
+            page_top = pos.y;
+            pos.y = page_bottom = page_top + area_y;
+            return kept;
+        }
+    case 'S':
+        if (pos.page_mode)
+            note("ESC S: page-mode data that a printer discards is drawn already");
+        return !pos.page_mode || leave();
+    case 0x0c: /* FF: in standard mode, nothing */
+        return !pos.page_mode || leave();
+    case 0x18: /* CAN: page-mode data cannot be taken off the paper */
+        if (pos.page_mode)
+            unrendered("CAN");
+        return true;
+    case 'W': {
+        bool kept = place_line();
+        area_x = across(p[0] + 256 * p[1]);
+        area_y = down(p[2] + 256 * p[3]);
+        area_w = across(p[4] + 256 * p[5]);
+        area_h = down(p[6] + 256 * p[7]);
+        if (area_w == 0 || area_h == 0)
+            default_area();
+        if (pos.page_mode)
+            pos.y = page_top + area_y;
+        return kept;
+    }
+    case 'T':
+        if (p[0] % 48 != 0)
+            unrendered("ESC T " + std::to_string(p[0]));
+        return true;
+    default: /* ESC FF: the page is on the paper already */
+        return !pos.page_mode || place_line();
+    }
+}
+
+/* GS $ and GS \: the vertical position in the area, page mode only. */
+bool page_position(uint8_t code, const uint8_t *p, int)
+{
+    if (!pos.page_mode)
+        return true;
+    bool kept = place_line();
+    int n = p[0] + 256 * p[1];
+    int y = code == '$' ? area_y + down(n) : pos.y - page_top + down(static_cast<int16_t>(n));
+    if (y >= area_y && y < area_y + area_h)
+        pos.y = page_top + y;
+    return kept;
+}
+
+} // namespace receipt

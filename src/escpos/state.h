@@ -1,0 +1,151 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+#ifndef ESCPRINT_ESCPOS_STATE_H
+#define ESCPRINT_ESCPOS_STATE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../page/code_pages.h"
+
+namespace receipt {
+
+/*
+ * Inside the receipt printer: its state, which the command table's handlers
+ * share, and the functions by which the handlers of one concern (text,
+ * images, symbols, paper) reach the others. Not for use outside
+ * src/escpos/. Positions are in dots of 1/203 inch: across from the left
+ * edge of the printable width, down from the top of the receipt.
+ */
+
+const int DPI = 203;
+/* ESC 2's line spacing: 3.75 mm, as Epson's 203-dpi printers ship (TM-T20
+ * specification). */
+const int DEFAULT_LINE_SPACING = 30;
+
+struct escpos_state {
+    /* The paper and the layout of a line. */
+    int printable_width;        /* 576 or 384 */
+    int left_margin;            /* GS L */
+    int area_width;             /* GS W: from the left margin */
+    int justification;          /* ESC a: 0 left, 1 centre, 2 right */
+    int line_spacing;           /* ESC 2, ESC 3 */
+    int y;                      /* the top of the next line */
+    bool page_mode;             /* ESC L: drawn as standard mode, until FF or ESC S */
+    int unit_across, unit_down; /* GS P: motion units, 1/n inch; a dot until set */
+
+    /* Characters. */
+    bool font_b, emphasized, double_strike, reverse, upside_down, rotated, kanji;
+    int underline;     /* 0, or 1 or 2 dots */
+    int width, height; /* the multiples, 1 to 8 */
+    int right_spacing; /* ESC SP, before the width multiple */
+    code_page table;   /* ESC t */
+    int international; /* ESC R */
+    int tabs[32];      /* ESC D: in columns, rising */
+    int tab_count;
+
+    /* Bar codes. */
+    int bar_height, bar_module, hri_position;
+    bool hri_font_b;
+};
+
+extern escpos_state pos;
+
+/* A handler takes the command's code and its parameter bytes; false when a
+ * receipt it ended could not be kept. */
+typedef bool (*command_handler)(uint8_t code, const uint8_t *parameters, int count);
+
+/* The longest counted block the loop holds for a handler: GS ( k's data
+ * (a QR code's 7089 bytes) fits; longer blocks are streamed. */
+const int BLOCK_MAX = 65535;
+
+/* For a handler: the next count bytes (count > 0) go to take, one by one,
+ * until it returns false; then the loop reads commands again. A taker may
+ * call take_data itself to hand what follows to another. */
+void take_data(long long count, bool (*take)(uint8_t byte));
+const long long UNTIL_DONE = 1LL << 62; /* for take_data: until the taker says so */
+
+/* For a taker: the receipt it ended could not be kept. */
+void receipt_lost(void);
+
+/* Says the text once per run, on stderr at its end (escpos_notes). */
+void note(const std::string &text);
+
+/* Counts a command that was consumed but not rendered. */
+void unrendered(const std::string &name);
+
+/* text.cpp: characters, print modes, tabs and positions, and the line. */
+void text_defaults(void);
+bool print_character(uint8_t byte);
+bool text_command(uint8_t code, const uint8_t *p, int count);
+bool gs_text_command(uint8_t code, const uint8_t *p, int count);
+bool fs_text_command(uint8_t code, const uint8_t *p, int count);
+bool line_empty(void);
+/* Prints the line and moves down by at least feed dots, never less than
+ * the line's tallest character. */
+bool print_line(int feed);
+/* Puts an image of width by height dots (a byte a dot, 1 for ink) into the
+ * line, at the print position, as a character. */
+bool line_image(int width, int height, const std::vector<uint8_t> &dots);
+/* Draws text in the current font and modes but none of the line's, at
+ * (x, y) of the page, for a bar code's human-readable line; gives its
+ * width. */
+int draw_label(const std::string &text, bool font_b, int x, int y, bool draw);
+int label_height(bool font_b);
+
+/* Distances in the motion units of GS P, in dots. */
+int across(int units);
+int down(int units);
+
+/* paper.cpp: the receipt, its feed and its cut. */
+void paper_defaults(void);
+void new_receipt(void);
+/* Ends the receipt here: hands it over if anything is on it. */
+bool end_receipt(void);
+/* Makes room for height dots below pos.y on this receipt: past the
+ * longest receipt, the receipt is cut first. */
+bool paper_room(int height);
+bool feed(int dots);
+bool paper_command(uint8_t code, const uint8_t *p, int count);
+bool gs_paper_command(uint8_t code, const uint8_t *p, int count);
+bool motion_units(uint8_t code, const uint8_t *p, int count);
+/* The left end and the width of the area a line prints in. */
+int area_left(void);
+int area_width(void);
+/* Where a block of width dots starts, as ESC a places it in the area. */
+int justified(int width);
+/* Draws the dots (a byte a dot, rows from the top, 1 for ink) of a width by
+ * height block at (x, y), in dots of the printable width and the receipt:
+ * what falls beside the paper is lost. Upside down, when asked, turns the
+ * block about its own centre. */
+void draw_dots(int x, int y, int width, int height, const uint8_t *dots, bool upside_down);
+/* The page's pixel of a receipt position. */
+int page_x(int x);
+int page_y(int y);
+
+/* page_mode.cpp: page mode, drawn left to right where the job places it. */
+void page_mode_defaults(void);
+/* The page-mode print area's left end and width, for area_left/width. */
+int page_area_left(void);
+int page_area_width(void);
+/* For feed: the page goes down to pos.y at least. */
+void page_mode_fed(void);
+bool page_command(uint8_t code, const uint8_t *p, int count);
+bool page_position(uint8_t code, const uint8_t *p, int count);
+
+/* image.cpp: bit images and raster graphics. */
+bool bit_image(uint8_t code, const uint8_t *p, int count);
+bool raster_image(uint8_t code, const uint8_t *p, int count);
+bool graphics_command(uint8_t code, const uint8_t *p, int count);
+bool graphics_long(uint8_t code, const uint8_t *p, int count);
+void image_defaults(void);
+
+/* symbols.cpp: bar codes and two-dimensional codes, drawn by zint. */
+void symbol_defaults(void);
+bool bar_code(uint8_t code, const uint8_t *p, int count);
+bool bar_code_setting(uint8_t code, const uint8_t *p, int count);
+bool two_dimensional(uint8_t code, const uint8_t *p, int count);
+
+} // namespace receipt
+
+#endif

@@ -1,0 +1,395 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/*
+ * Text: the two fonts and the print modes, the character tables, tabs and
+ * positions, and the line buffer. As on the printers, characters gather in
+ * the line until a feed prints it; the line is as tall as its tallest
+ * character, each character standing on the line's bottom, and ESC a places
+ * the whole line in the print area.
+ */
+#include <algorithm>
+
+#include "../page/page.h"
+#include "font.h"
+#include "state.h"
+
+namespace receipt {
+
+/* ESC t n: the tables of Epson's numbering (ESC/POS command reference,
+ * "Select character code table") that this printer has. */
+static const struct {
+    uint8_t number;
+    code_page table;
+} tables[] = {
+    {0, CODE_PAGE_437},  {2, CODE_PAGE_850},     {3, CODE_PAGE_860},      {4, CODE_PAGE_863},
+    {5, CODE_PAGE_865},  {16, CODE_PAGE_1252},   {17, CODE_PAGE_866},     {18, CODE_PAGE_852},
+    {19, CODE_PAGE_858}, {39, CODE_PAGE_8859_2}, {40, CODE_PAGE_8859_15},
+};
+
+/* ESC R n: the twelve ASCII positions that the international character
+ * sets replace, and what each set puts there (ESC/POS command reference,
+ * "Select an international character set"; the same as ESC/P's). */
+static const uint8_t national_positions[12] = {0x23, 0x24, 0x40, 0x5b, 0x5c, 0x5d,
+                                               0x5e, 0x60, 0x7b, 0x7c, 0x7d, 0x7e};
+static const uint16_t national_sets[][12] = {
+    {'#', '$', '@', '[', '\\', ']', '^', '`', '{', '|', '}', '~'},           /* 0 USA */
+    {'#', '$', 0xe0, 0xb0, 0xe7, 0xa7, '^', '`', 0xe9, 0xf9, 0xe8, 0xa8},    /* 1 France */
+    {'#', '$', 0xa7, 0xc4, 0xd6, 0xdc, '^', '`', 0xe4, 0xf6, 0xfc, 0xdf},    /* 2 Germany */
+    {0xa3, '$', '@', '[', '\\', ']', '^', '`', '{', '|', '}', '~'},          /* 3 UK */
+    {'#', '$', '@', 0xc6, 0xd8, 0xc5, '^', '`', 0xe6, 0xf8, 0xe5, '~'},      /* 4 Denmark I */
+    {'#', 0xa4, 0xc9, 0xc4, 0xd6, 0xc5, 0xdc, 0xe9, 0xe4, 0xf6, 0xe5, 0xfc}, /* 5 Sweden */
+    {'#', '$', '@', 0xb0, '\\', 0xe9, '^', 0xf9, 0xe0, 0xf2, 0xe8, 0xec},    /* 6 Italy */
+    {0x20a7, '$', '@', 0xa1, 0xd1, 0xbf, '^', '`', 0xa8, 0xf1, '}', '~'},    /* 7 Spain I */
+    {'#', '$', '@', '[', 0xa5, ']', '^', '`', '{', '|', '}', '~'},           /* 8 Japan */
+    {'#', 0xa4, 0xc9, 0xc6, 0xd8, 0xc5, 0xdc, 0xe9, 0xe6, 0xf8, 0xe5, 0xfc}, /* 9 Norway */
+    {'#', '$', 0xc9, 0xc6, 0xd8, 0xc5, 0xdc, 0xe9, 0xe6, 0xf8, 0xe5, 0xfc},  /* 10 Denmark II */
+    {'#', '$', 0xe1, 0xa1, 0xd1, 0xbf, 0xe9, '`', 0xed, 0xf1, 0xf3, 0xfa},   /* 11 Spain II */
+    {'#', '$', 0xe1, 0xa1, 0xd1, 0xbf, 0xe9, 0xfc, 0xed, 0xf1, 0xf3, 0xfa},  /* 12 Latin America */
+    {'#', '$', '@', '[', 0x20a9, ']', '^', '`', '{', '|', '}', '~'},         /* 13 Korea */
+};
+const int NATIONAL_SETS = sizeof national_sets / sizeof national_sets[0];
+
+/* The fonts' cells: font A 12 by 24 dots, font B 9 by 17. */
+struct font {
+    const receipt_glyph *glyphs;
+    const int *count;
+    int width, height;
+};
+static const font fonts[2] = {{receipt_font_a, &receipt_font_a_count, 12, 24},
+                              {receipt_font_b, &receipt_font_b_count, 9, 17}};
+
+/* One thing in the line: a character's cell, an image, a gap. */
+struct item {
+    int x, width, height;
+    std::vector<uint8_t> dots; /* width by height, a byte a dot */
+};
+
+static std::vector<item> line;
+static const size_t LINE_ITEMS_MAX = 1024;
+static std::string line_text; /* what the line says, for the PDF's text layer */
+static int pen;               /* the print position, from the area's left */
+static bool line_upside_down; /* ESC { as the line began */
+static int kanji_first = -1;  /* the first byte of a Kanji character */
+
+void text_defaults(void)
+{
+    pos.left_margin = 0;
+    pos.area_width = pos.printable_width;
+    pos.justification = 0;
+    pos.line_spacing = DEFAULT_LINE_SPACING;
+    pos.unit_across = pos.unit_down = DPI;
+    pos.font_b = pos.emphasized = pos.double_strike = pos.reverse = false;
+    pos.upside_down = pos.rotated = pos.kanji = false;
+    pos.underline = 0;
+    pos.width = pos.height = 1;
+    pos.right_spacing = 0;
+    pos.table = CODE_PAGE_437;
+    pos.international = 0;
+    for (int i = 0; i < 32; i++)
+        pos.tabs[i] = 8 * (i + 1);
+    pos.tab_count = 32;
+    line.clear();
+    line_text.clear();
+    pen = 0;
+    kanji_first = -1;
+}
+
+bool line_empty(void)
+{
+    return line.empty();
+}
+
+static const receipt_glyph *find_glyph(const font &f, uint32_t code)
+{
+    const receipt_glyph *end = f.glyphs + *f.count;
+    const receipt_glyph *found = std::lower_bound(
+        f.glyphs, end, code, [](const receipt_glyph &g, uint32_t c) { return g.code < c; });
+    return found != end && found->code == code ? found : nullptr;
+}
+
+static uint32_t character_of(uint8_t byte)
+{
+    if (pos.international > 0)
+        for (int i = 0; i < 12; i++)
+            if (national_positions[i] == byte)
+                return national_sets[pos.international][i];
+    return code_page_char(pos.table, byte);
+}
+
+/* The glyph's dots, columns cells wide (1, or 2 for Kanji), a byte a dot;
+ * for a character the font lacks, and for Kanji, a box inside the cell. */
+static std::vector<uint8_t> glyph_dots(const font &f, uint32_t code, bool bold, int columns = 1)
+{
+    int width = f.width * columns;
+    std::vector<uint8_t> dots(static_cast<size_t>(width) * f.height, 0);
+    const receipt_glyph *g = columns == 1 ? find_glyph(f, code) : nullptr;
+    for (int y = 0; y < f.height; y++)
+        for (int x = 0; x < width; x++) {
+            bool ink;
+            if (g != nullptr)
+                ink = g->rows[y] & (0x8000u >> x) ||
+                      (bold && x > 0 && g->rows[y] & (0x8000u >> (x - 1)));
+            else
+                ink = (y >= 3 && y < f.height - 3) && (x >= 1 && x < width - 1) &&
+                      (y == 3 || y == f.height - 4 || x == 1 || x == width - 2);
+            dots[static_cast<size_t>(y) * width + x] = ink;
+        }
+    return dots;
+}
+
+/* A character's cell in the current modes: scaled, turned, spaced,
+ * underlined or reversed. */
+static item make_cell(uint32_t code, int columns)
+{
+    const font &f = fonts[pos.font_b];
+    std::vector<uint8_t> dots = glyph_dots(f, code, pos.emphasized || pos.double_strike, columns);
+    int gw = f.width * columns, gh = f.height;
+    if (pos.rotated) { /* 90 degrees clockwise */
+        std::vector<uint8_t> turned(dots.size());
+        for (int y = 0; y < gh; y++)
+            for (int x = 0; x < gw; x++)
+                turned[static_cast<size_t>(x) * gh + (gh - 1 - y)] =
+                    dots[static_cast<size_t>(y) * gw + x];
+        dots = turned;
+        std::swap(gw, gh);
+    }
+    int spacing = pos.right_spacing * pos.width;
+    item cell;
+    cell.width = gw * pos.width + spacing;
+    cell.height = gh * pos.height;
+    cell.dots.assign(static_cast<size_t>(cell.width) * cell.height, 0);
+    for (int y = 0; y < cell.height; y++)
+        for (int x = 0; x < gw * pos.width; x++)
+            cell.dots[static_cast<size_t>(y) * cell.width + x] =
+                dots[static_cast<size_t>(y / pos.height) * gw + x / pos.width];
+    if (pos.underline && !pos.reverse && !pos.rotated)
+        for (int y = cell.height - pos.underline; y < cell.height; y++)
+            std::fill_n(cell.dots.begin() + static_cast<long>(y) * cell.width, cell.width, 1);
+    if (pos.reverse)
+        for (uint8_t &dot : cell.dots)
+            dot = !dot;
+    return cell;
+}
+
+/* Puts the item at the print position; a line that has no room for it is
+ * printed first. */
+static bool add_item(item thing, const std::string &text)
+{
+    bool kept = true;
+    /* A full line prints; so does one that ESC $ has overprinted past any
+     * real line buffer's size, which would otherwise grow without end. */
+    if ((pen + thing.width > area_width() && !line.empty()) || line.size() >= LINE_ITEMS_MAX)
+        kept = print_line(pos.line_spacing);
+    if (line.empty())
+        line_upside_down = pos.upside_down && !pos.page_mode;
+    thing.x = pen;
+    pen += thing.width;
+    line.push_back(std::move(thing));
+    line_text += text;
+    return kept;
+}
+
+bool line_image(int width, int height, const std::vector<uint8_t> &dots)
+{
+    item image{0, width, height, dots};
+    return add_item(std::move(image), "");
+}
+
+bool print_character(uint8_t byte)
+{
+    if (pos.kanji && byte >= 0x80) {
+        if (kanji_first < 0) {
+            kanji_first = byte;
+            return true;
+        }
+        kanji_first = -1;
+        note("FS &: Kanji characters are drawn as boxes (the printer has no Kanji font)");
+        return add_item(make_cell(0, 2), "\xe2\x96\xa1"); /* U+25A1, a white square */
+    }
+    kanji_first = -1;
+    uint32_t code = character_of(byte);
+    std::string text;
+    append_utf8(text, code != 0 ? code : 0xfffd);
+    return add_item(make_cell(code, 1), text);
+}
+
+bool print_line(int feed_dots)
+{
+    if (line.empty())
+        return feed(feed_dots);
+    int height = 0, extent = 0;
+    for (const item &thing : line) {
+        height = std::max(height, thing.height);
+        extent = std::max(extent, thing.x + thing.width);
+    }
+    extent = std::min(extent, area_width());
+    bool kept = paper_room(height);
+    int left = justified(extent);
+    for (const item &thing : line) {
+        int x = left + thing.x, y = pos.y + height - thing.height;
+        if (line_upside_down) { /* the line turned about its centre */
+            x = left + extent - thing.x - thing.width;
+            y = pos.y;
+        }
+        if (thing.x < area_width())
+            draw_dots(x, y, std::min(thing.width, area_width() - thing.x), thing.height,
+                      thing.dots.data(), line_upside_down);
+    }
+    if (!line_text.empty())
+        page_add_text(page_x(left), page_y(pos.y), extent, height, line_text);
+    line.clear();
+    line_text.clear();
+    pen = 0;
+    return feed(std::max(feed_dots, height)) && kept;
+}
+
+/* Moves the print position to x, if it lies in the area; the gap reads as a
+ * space in the text layer. */
+static void move_to(int x)
+{
+    if (x < 0 || x > area_width() || x == pen)
+        return;
+    if (x > pen && !line_text.empty() && line_text.back() != ' ')
+        line_text += ' ';
+    pen = x;
+}
+
+/* HT: a tab position is counted in columns of the current character width,
+ * its right spacing included. */
+static void tab(void)
+{
+    int column = (fonts[pos.font_b].width + pos.right_spacing) * pos.width;
+    for (int i = 0; i < pos.tab_count; i++)
+        if (pos.tabs[i] * column > pen) {
+            if (pos.tabs[i] * column <= area_width())
+                move_to(pos.tabs[i] * column);
+            return;
+        }
+}
+
+static bool mode_on(uint8_t n)
+{
+    return n & 1;
+}
+
+bool text_command(uint8_t code, const uint8_t *p, int count)
+{
+    switch (code) {
+    case 0x09:
+        tab();
+        return true;
+    case ' ':
+        pos.right_spacing = across(p[0]);
+        return true;
+    case '!':
+        pos.font_b = p[0] & 1;
+        pos.emphasized = p[0] & 8;
+        pos.height = p[0] & 16 ? 2 : 1;
+        pos.width = p[0] & 32 ? 2 : 1;
+        pos.underline = p[0] & 128 ? 1 : 0;
+        return true;
+    case '$':
+        move_to(across(p[0] + 256 * p[1]));
+        return true;
+    case '\\':
+        move_to(pen + across(static_cast<int16_t>(p[0] + 256 * p[1])));
+        return true;
+    case '-':
+        if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
+            pos.underline = p[0] % 48;
+        return true;
+    case 'D':
+        pos.tab_count = 0;
+        for (int i = 0; i < count; i++) /* rising; the rest is ignored */
+            if (pos.tab_count == 0 || p[i] > pos.tabs[pos.tab_count - 1])
+                pos.tabs[pos.tab_count++] = p[i];
+            else
+                break;
+        return true;
+    case 'E':
+        pos.emphasized = mode_on(p[0]);
+        return true;
+    case 'G':
+        pos.double_strike = mode_on(p[0]);
+        return true;
+    case 'M':
+        if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
+            pos.font_b = p[0] % 48 != 0;
+        return true;
+    case 'R':
+        if (p[0] < NATIONAL_SETS)
+            pos.international = p[0];
+        return true;
+    case 'V':
+        if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
+            pos.rotated = p[0] % 48 != 0;
+        return true;
+    case 'a':
+        if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
+            pos.justification = p[0] % 48;
+        return true;
+    case 't':
+        for (const auto &t : tables)
+            if (t.number == p[0]) {
+                pos.table = t.table;
+                return true;
+            }
+        note("ESC t " + std::to_string(p[0]) +
+             ": a code table this printer does not have; the one before stays");
+        return true;
+    default: /* '{' */
+        pos.upside_down = mode_on(p[0]);
+        return true;
+    }
+}
+
+/* GS !, GS B, GS L, GS W. */
+bool gs_text_command(uint8_t code, const uint8_t *p, int)
+{
+    switch (code) {
+    case '!': /* widths and heights beyond 8 are refused */
+        if ((p[0] >> 4) < 8 && (p[0] & 15) < 8) {
+            pos.width = (p[0] >> 4) + 1;
+            pos.height = (p[0] & 15) + 1;
+        }
+        return true;
+    case 'B':
+        pos.reverse = mode_on(p[0]);
+        return true;
+    case 'L':
+        pos.left_margin = across(p[0] + 256 * p[1]);
+        return true;
+    default: /* 'W' */
+        pos.area_width = across(p[0] + 256 * p[1]);
+        return true;
+    }
+}
+
+/* FS & and FS . */
+bool fs_text_command(uint8_t code, const uint8_t *, int)
+{
+    pos.kanji = code == '&';
+    kanji_first = -1;
+    return true;
+}
+
+int label_height(bool font_b)
+{
+    return fonts[font_b].height;
+}
+
+int draw_label(const std::string &text, bool font_b, int x, int y, bool draw)
+{
+    const font &f = fonts[font_b];
+    int width = 0;
+    for (unsigned char c : text) {
+        std::vector<uint8_t> dots = glyph_dots(f, c, false);
+        if (draw)
+            draw_dots(x + width, y, f.width, f.height, dots.data(), false);
+        width += f.width;
+    }
+    if (draw && !text.empty())
+        page_add_text(page_x(x), page_y(y), width, f.height, text);
+    return width;
+}
+
+} // namespace receipt
