@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <random>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -31,6 +32,26 @@ size_t most_queued(void)
     size_t least = 0, standard = 0, most = 4 << 20;
     limits >> least >> standard >> most;
     return most;
+}
+
+/* Takes one connection, reads limit bytes, then waits until its receive
+ * queue stops growing, at most 10 s: the printer's window is full, so that
+ * bytes are on their way unacknowledged, however slowly the run sends
+ * (a per-byte program under the sanitizers). Then breaks the connection. */
+std::string receive_then_break_when_full(int listener, size_t limit)
+{
+    int connection = accept(listener, nullptr, nullptr);
+    std::string data = receive(connection, limit);
+    int queued = -1, before;
+    for (int waited = 0; waited < 10000; waited += 100) {
+        before = queued;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ioctl(connection, FIONREAD, &queued);
+        if (queued > 0 && queued == before)
+            break;
+    }
+    close(connection);
+    return data;
 }
 
 std::string random_bytes(size_t size)
@@ -150,7 +171,7 @@ TEST_F(Runs, BrokenConnectionIsReportedWithWhatWasNeverAcknowledged)
         ASSERT_GE(listener, 0);
         std::string first, second;
         std::thread printer([&] {
-            first = accept_and_receive(listener, 1000);
+            first = receive_then_break_when_full(listener, 1000);
             pollfd next = {listener, POLLIN, 0};
             if (poll(&next, 1, 60000) == 1) /* else the run never came back */
                 second = accept_and_receive(listener);
