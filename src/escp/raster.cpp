@@ -35,6 +35,14 @@ static struct {
     bool counter_next;
 } band;
 
+/* A position of the band, held to the page: a hostile job's rows and dots
+ * reach far beyond it (65535 rows of 65535 bytes, a cell of 1/2 inch), and
+ * nothing beyond it is drawn. */
+static int clamp_to(long long units, int length)
+{
+    return units < 0 ? 0 : units > length ? length : static_cast<int>(units);
+}
+
 static void draw_byte(uint8_t byte)
 {
     long row = band.at / band.row_bytes;
@@ -42,14 +50,19 @@ static void draw_byte(uint8_t byte)
     band.at++;
     if (!band.drawn || byte == 0)
         return;
-    int y = band.top + static_cast<int>(row) * band.cell_down;
+    int y = clamp_to(band.top + static_cast<long long>(row) * band.cell_down, escp.page_length);
+    if (y >= escp.page_length)
+        return;
     int top = pixel_down(y), height = pixel_down(y + band.cell_down) - top;
     int mask = (1 << band.bits) - 1;
     for (int dot = 0; dot < 8 / band.bits; dot++) {
         int size = (byte >> (8 - band.bits * (dot + 1))) & mask;
         if (size == 0)
             continue;
-        int x = band.left + static_cast<int>(first + dot) * band.cell_across;
+        int x = clamp_to(band.left + static_cast<long long>(first + dot) * band.cell_across,
+                         escp.paper_width);
+        if (x >= escp.paper_width)
+            return;
         int left = pixel_across(x);
         int width = pixel_across(x + band.cell_across) - left;
         width = width > 0 ? width : 1;
@@ -114,7 +127,9 @@ static void start_band(int compression, long row_bytes, long rows, int bits)
     print_line();
     take_data(band.compressed ? -1 : row_bytes * rows, take_raster_byte);
     if (band.drawn)
-        escp.x += static_cast<int>(row_bytes * (8 / bits)) * band.cell_across;
+        escp.x =
+            clamp_to(escp.x + static_cast<long long>(row_bytes) * (8 / bits) * band.cell_across,
+                     escp.paper_width);
 }
 
 /* ESC . c v h m nL nH: m rows of nL + 256 nH dots at 3600/v by 3600/h

@@ -352,6 +352,19 @@ TEST(EscpRaster, TransferWithDotSizes)
     EXPECT_EQ(pages[0].rows, plain.rows) << "run-length coded, the same";
 }
 
+/* A hostile band: 65535 bytes of dots each half an inch wide, at 255/1
+ * inch, reach millions of inches right; what falls off the page is lost and
+ * the print position stays on the paper. */
+TEST(EscpRaster, BandFarBeyondThePageStaysOnIt)
+{
+    print(bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'D', 4, 0, 0x01, 0x00, 0xff, 0xff}) +
+              bytes({0x1b, 'i', 0, 0, 1, 0xff, 0xff, 1, 0}) + std::string(65535, '\xff') + "X",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_LT(pages[0].right, pages[0].width);
+    EXPECT_LT(pages[0].bottom, pages[0].height);
+}
+
 TEST(EscpRaster, ColoursBlendAsInks)
 {
     struct {
