@@ -25,7 +25,7 @@ static struct {
     bool compressed;
     int left, top;              /* the band's top left, units */
     int cell_across, cell_down; /* a dot, units */
-    int bits;                   /* a dot's: 1, or 2 for dot sizes (any size is ink) */
+    int bits;                   /* a dot's: 1, or 2 for the droplet's size */
     unsigned inks;
     bool light; /* a lighter ink: its dots count as small ones */
     long row_bytes, rows;
@@ -53,7 +53,6 @@ static void draw_byte(uint8_t byte)
     int y = clamp_to(band.top + static_cast<long long>(row) * band.cell_down, escp.page_length);
     if (y >= escp.page_length)
         return;
-    int top = pixel_down(y), height = pixel_down(y + band.cell_down) - top;
     int mask = (1 << band.bits) - 1;
     for (int dot = 0; dot < 8 / band.bits; dot++) {
         int size = (byte >> (8 - band.bits * (dot + 1))) & mask;
@@ -63,17 +62,13 @@ static void draw_byte(uint8_t byte)
                          escp.paper_width);
         if (x >= escp.paper_width)
             return;
-        int left = pixel_across(x);
-        int width = pixel_across(x + band.cell_across) - left;
-        width = width > 0 ? width : 1;
-        int rows = height > 0 ? height : 1;
-        /* Where the cell has pixels to spare, a smaller dot or a lighter ink
-         * covers less of it: a small dot one pixel, a medium one half. */
-        if (band.bits == 2 && (size == 1 || band.light))
-            width = rows = 1;
-        else if (band.bits == 2 && size == 2)
-            rows = rows > 1 ? rows / 2 : 1;
-        page_fill(left, top, width, rows, band.inks);
+        /* 1-bit data is the large droplet; a lighter ink's dot is drawn as
+         * a small one, holding about as much dye. */
+        if (band.bits == 1)
+            size = 3;
+        if (band.light)
+            size = 1;
+        droplet(x, y, band.cell_across, band.cell_down, size, band.inks);
     }
 }
 
@@ -185,6 +180,10 @@ bool raster_command(uint8_t command, const uint8_t *p, int count)
         return raster_transfer(p);
     case 'r': /* ESC r n, or ESC ( r d n (its density d is not rendered) */
         escp.inks = colour_inks(count == 2 ? p[1] : p[0]);
+        break;
+    case 'e': /* ESC ( e 02 00 00 d: the droplets' size, or the set of variable ones */
+        if (count == 2)
+            escp.dot_code = p[1];
         break;
     case 'G': /* ESC ( G */
         escp.graphics_mode = count >= 1 && p[0] == 1;

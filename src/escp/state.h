@@ -53,7 +53,8 @@ struct escp_state {
 
     unsigned inks; /* page_ink bits of the colour selected */
     bool graphics_mode;
-    int dot_width, dot_height; /* a pin's dot, in pixels of the page */
+    const struct escp2_model *model; /* the ESC/P2 printer's droplets and head (models.h) */
+    int dot_code;                    /* ESC ( e's dot size; -1 none sent */
 };
 
 /* The one virtual printer: escp_reset sets it up, the handlers change it. */
@@ -131,8 +132,14 @@ void print_line(void);
 void cancel_line(void);
 void backspace(void);
 void tab(void);
+/* dots.cpp */
+
 /* One pin's dot, its top left at (x, y) in units, in the inks given. */
 void strike(int x, int y, unsigned inks);
+/* One droplet of the raster cell whose top left is at (x, y), of size 1
+ * (small) to 3 (large, and 1-bit data's dots), in the inks given, each ink
+ * where the model's head puts it. */
+void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned inks);
 /* The handlers of the text's commands; print_characters is ESC ( ^. */
 bool text_command(uint8_t command, const uint8_t *parameter, int count);
 bool print_characters(uint8_t command, const uint8_t *parameter, int count);

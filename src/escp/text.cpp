@@ -82,11 +82,6 @@ static int character_width(void)
     return cell_width() + escp.extra_space;
 }
 
-void strike(int x, int y, unsigned inks)
-{
-    page_fill(pixel_across(x), pixel_down(y), escp.dot_width, escp.dot_height, inks);
-}
-
 /* One pin's dot, or in letter quality one cell of the glyph filled. */
 static void strike_cell(int x, int y, const print_op &op)
 {

@@ -258,6 +258,11 @@ TEST(EscpLq, LqUnits)
 
 /* Each column's bytes are the pins from the top, the most significant bit
  * first: every dot must land where its pin is (3 by 3 pixels at 360 dpi). */
+bool inked(const page_summary &page, int x, int y)
+{
+    return (page.rows[y][x / 8] & (0x80 >> (x % 8))) != 0;
+}
+
 TEST(EscpLq, BitImageModesPutEachPinWhereItBelongs)
 {
     struct {
@@ -283,15 +288,21 @@ TEST(EscpLq, BitImageModesPutEachPinWhereItBelongs)
                     continue;
                 int column = static_cast<int>(i) / c.bytes_per_column;
                 int pin = static_cast<int>(i) % c.bytes_per_column * 8 + bit;
-                for (int dy = 0; dy < 3; dy++)
-                    for (int dx = 0; dx < 3; dx++)
-                        expected[pin * c.pin_pixels + dy][90 + column * 360 / c.dpi + dx] = true;
+                int top = pin * c.pin_pixels, left = 90 + column * 360 / c.dpi, ink = 0;
+                for (int dy = 0; dy < 4; dy++)
+                    for (int dx = 0; dx < 4; dx++) {
+                        expected[top + dy][left + dx] = true;
+                        ink += inked(page, left + dx, top + dy);
+                    }
+                EXPECT_GE(ink, 4) << "ESC * " << c.mode << ": byte " << i << " bit " << bit;
             }
+        /* A pin's round dot of 0.24 mm, 3.4 pixels, within the 4 by 4 from
+         * its top left. */
         int wrong = 0;
         for (int y = 0; y < 120; y++)
             for (int x = 0; x < page.width; x++)
-                wrong += ((page.rows[y][x / 8] & (0x80 >> (x % 8))) != 0) != expected[y][x];
-        EXPECT_EQ(wrong, 0) << "ESC * " << c.mode << ": pixels that differ";
+                wrong += inked(page, x, y) && !expected[y][x];
+        EXPECT_EQ(wrong, 0) << "ESC * " << c.mode << ": pixels inked where no pin struck";
         EXPECT_LT(page.bottom, 120) << "ESC * " << c.mode << ": ink below the image";
     }
 }
@@ -329,10 +340,11 @@ TEST(EscpRaster, BandsWithoutPageFormatStartAtTheTopOfForm)
           ESCP_ESCP2);
     ASSERT_EQ(pages.size(), 1u);
     const page_summary &page = pages[0];
-    EXPECT_EQ(page.top, 45 + 157) << "ESC ( v from the top of form";
-    EXPECT_EQ(page.bottom, 45 + 157 + 24 + 1) << "the second band a line feed of 24/360 below";
-    EXPECT_EQ(page.left, 45) << "1/8 inch in";
-    EXPECT_EQ(page.right, 45 + 15) << "16 dots, both bands from the left margin";
+    /* Each droplet covers its cell's corners: it may reach a pixel beyond. */
+    EXPECT_NEAR(page.top, 45 + 157, 1) << "ESC ( v from the top of form";
+    EXPECT_NEAR(page.bottom, 45 + 157 + 24 + 1, 1) << "the second band a line feed of 24/360 below";
+    EXPECT_NEAR(page.left, 45, 1) << "1/8 inch in";
+    EXPECT_NEAR(page.right, 45 + 15, 1) << "16 dots, both bands from the left margin";
 }
 
 /* ESC i r c b nL nH mL mH, 2 bits a dot: the dots of ESC ( D's size. */
