@@ -4,9 +4,14 @@
  * escp2 XML files) are read as facts about the printers: for each
  * resolution the driver states how much ink a full area needs (its
  * density, the share of the cells it fills with large droplets) and the
- * droplets' relative sizes. A droplet that lets that share of the cells
- * cover the paper has the diameter sqrt(2 / (density * dpi across * dpi
- * down)) inch: the diagonal of the cell each dot then stands for.
+ * droplets' relative sizes. The large droplet's diameter is taken as
+ * sqrt(8 / (density * dpi across * dpi down)) inch: twice the diagonal of
+ * the share of the paper each dot stands for at full ink. Twice, because
+ * the driver's screen (its dither and tone curves bring a 50 % grey to
+ * about a tenth of the cells on plain paper) counts on a droplet that
+ * spreads that far: so sized, its grey box prints as dark as Ghostscript's
+ * own rendering of it. The smaller droplets hold the share of its ink that
+ * the data give and spread over that share of its area.
  */
 #include "models.h"
 
@@ -18,60 +23,61 @@
 int pin_diameter(unsigned printer_class)
 {
     /* LQ-800 technical specifications: 24 wires of 0.2 mm. The FX's wires
-     * stand 1/72 inch (0.35 mm) apart in one column (FX-80 manual); its
-     * wire is taken as 0.3 mm. The ribbon spreads each by about 0.04 mm. */
-    return printer_class == CLASS_FX ? INCH * 34 / 2540 : INCH * 24 / 2540;
+     * stand 1/72 inch (0.353 mm) apart in one column (FX-80 manual); no
+     * figure for the wire was found, and its dot is taken as 0.34 mm, so
+     * that a column of dots joins as the FX's draft characters show. */
+    return printer_class == CLASS_FX ? INCH * 34 / 2540 : INCH * 20 / 2540;
 }
 
 /* Gutenprint escp2/model/model_1.xml (Stylus Color 400): one droplet size,
  * no ESC ( e. */
 static const escp2_dots stylus_color_400[] = {
-    {-1, 360, 360, 149, 100, 100}, /* density 1.3 */
-    {-1, 720, 360, 105, 100, 100}, /* density 1.3 */
-    {-1, 720, 720, 113, 100, 100}, /* density 0.568 */
+    {-1, 360, 360, 298, 100, 100}, /* density 1.3 */
+    {-1, 720, 360, 210, 100, 100}, /* density 1.3 */
+    {-1, 720, 720, 225, 100, 100}, /* density 0.568 */
 };
 /* model_32.xml (Stylus Color 880): variable droplets, 2 bits a dot. */
 static const escp2_dots stylus_color_880[] = {
-    {18, 360, 360, 149, 38, 75}, /* density 1.3, drops 0.375 0.75 1 */
-    {18, 720, 360, 149, 38, 75}, /* density 0.65 */
-    {17, 720, 720, 105, 38, 50}, /* density 0.65, drops 0.375 0.5 1 */
-    {16, 1440, 720, 74, 50, 75}, /* density 0.65, drops 0.5 0.75 1 */
+    {18, 360, 360, 298, 38, 75},  /* density 1.3, drops 0.375 0.75 1 */
+    {18, 720, 360, 298, 38, 75},  /* density 0.65 */
+    {17, 720, 720, 210, 38, 50},  /* density 0.65, drops 0.375 0.5 1 */
+    {16, 1440, 720, 149, 50, 75}, /* density 0.65, drops 0.5 0.75 1 */
 };
 /* model_24.xml (Stylus Color 3000) and model_8.xml (Stylus Photo EX): one
  * droplet a resolution, chosen by ESC ( e. */
 static const escp2_dots stylus_color_3000[] = {
-    {3, 360, 360, 149, 100, 100}, /* density 1.3 */
-    {2, 720, 360, 149, 100, 100}, /* density 0.65 */
-    {1, 720, 720, 96, 100, 100},  /* density 0.775 */
-    {1, 1440, 720, 96, 100, 100}, /* density 0.388 */
+    {3, 360, 360, 298, 100, 100},  /* density 1.3 */
+    {2, 720, 360, 298, 100, 100},  /* density 0.65 */
+    {1, 720, 720, 193, 100, 100},  /* density 0.775 */
+    {1, 1440, 720, 193, 100, 100}, /* density 0.388 */
 };
 static const escp2_dots stylus_photo_ex[] = {
-    {3, 360, 360, 149, 100, 100}, /* density 1.3 */
-    {2, 720, 360, 105, 100, 100}, /* density 1.3 */
-    {1, 720, 720, 96, 100, 100},  /* density 0.775 */
-    {4, 1440, 720, 81, 100, 100}, /* density 0.55 */
+    {3, 360, 360, 298, 100, 100},  /* density 1.3 */
+    {2, 720, 360, 210, 100, 100},  /* density 1.3 */
+    {1, 720, 720, 193, 100, 100},  /* density 0.775 */
+    {4, 1440, 720, 162, 100, 100}, /* density 0.55 */
 };
 /* resolutions/c8x.xml (Stylus C88). */
 static const escp2_dots stylus_c88[] = {
-    {16, 360, 360, 155, 28, 0},  /* density 1.2, drops 0.28 0 1 */
-    {16, 720, 360, 155, 28, 0},  /* density 0.6 */
-    {17, 720, 720, 110, 28, 0},  /* density 0.6 */
-    {18, 1440, 720, 84, 25, 50}, /* density 0.512, drops 0.25 0.5 1 */
+    {16, 360, 360, 310, 28, 0},   /* density 1.2, drops 0.28 0 1 */
+    {16, 720, 360, 310, 28, 0},   /* density 0.6 */
+    {17, 720, 720, 219, 28, 0},   /* density 0.6 */
+    {18, 1440, 720, 168, 25, 50}, /* density 0.512, drops 0.25 0.5 1 */
 };
 /* model_94.xml (Stylus SX100). */
 static const escp2_dots stylus_sx100[] = {
-    {16, 360, 360, 120, 20, 35}, /* density 2, drops 0.2 0.35 1 */
-    {17, 720, 360, 96, 30, 66},  /* density 1.56, drops 0.3 0.66 1 */
-    {17, 720, 720, 96, 30, 55},  /* density 0.78, drops 0.3 0.55 1 */
-    {18, 1440, 720, 68, 38, 50}, /* density 0.778, drops 0.38 0.5 1 */
+    {16, 360, 360, 240, 20, 35},  /* density 2, drops 0.2 0.35 1 */
+    {17, 720, 360, 192, 30, 66},  /* density 1.56, drops 0.3 0.66 1 */
+    {17, 720, 720, 192, 30, 55},  /* density 0.78, drops 0.3 0.55 1 */
+    {18, 1440, 720, 136, 38, 50}, /* density 0.778, drops 0.38 0.5 1 */
 };
 /* model_95.xml (Stylus CX4800) and model_84.xml (Stylus Photo R220): the
  * same droplets. */
 static const escp2_dots stylus_cx4800[] = {
-    {16, 360, 360, 120, 15, 30}, /* density 2, drops 0.15 0.3 1 */
-    {16, 720, 360, 120, 15, 30}, /* density 1 */
-    {17, 720, 720, 103, 15, 50}, /* density 0.679, drops 0.15 0.5 1 */
-    {18, 1440, 720, 74, 29, 48}, /* density 0.657, drops 0.29 0.48 1 */
+    {16, 360, 360, 240, 15, 30},  /* density 2, drops 0.15 0.3 1 */
+    {16, 720, 360, 240, 15, 30},  /* density 1 */
+    {17, 720, 720, 206, 15, 50},  /* density 0.679, drops 0.15 0.5 1 */
+    {18, 1440, 720, 148, 29, 48}, /* density 0.657, drops 0.29 0.48 1 */
 };
 
 template <size_t rows> constexpr int count(const escp2_dots (&)[rows])

@@ -294,9 +294,9 @@ TEST(EscpLq, BitImageModesPutEachPinWhereItBelongs)
                         expected[top + dy][left + dx] = true;
                         ink += inked(page, left + dx, top + dy);
                     }
-                EXPECT_GE(ink, 4) << "ESC * " << c.mode << ": byte " << i << " bit " << bit;
+                EXPECT_GE(ink, 3) << "ESC * " << c.mode << ": byte " << i << " bit " << bit;
             }
-        /* A pin's round dot of 0.24 mm, 3.4 pixels, within the 4 by 4 from
+        /* A pin's round dot of 0.2 mm, 2.8 pixels, within the 4 by 4 from
          * its top left. */
         int wrong = 0;
         for (int y = 0; y < 120; y++)
