@@ -350,14 +350,18 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
             top = word(p);
             bottom = word(p + 2);
         } else if (count == 8) {
-            top = long_word(p);
-            bottom = long_word(p + 4);
+            /* signed: drivers of heads with nozzles above the print set
+             * the top of form above the sheet's edge */
+            top = static_cast<int32_t>(long_word(p));
+            bottom = static_cast<int32_t>(long_word(p + 4));
         } else {
             break;
         }
         top *= escp.unit_page;
         bottom *= escp.unit_page;
-        if (top < bottom && bottom <= escp.page_length) {
+        if (bottom > escp.page_length) /* past the sheet: it ends there */
+            bottom = escp.page_length;
+        if (top >= -INCH && top < bottom && bottom > 0) {
             bool at_top = escp.y == escp.top_margin;
             escp.top_margin = static_cast<int>(top);
             escp.bottom_margin = static_cast<int>(bottom);

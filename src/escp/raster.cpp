@@ -50,9 +50,14 @@ static void draw_byte(uint8_t byte)
     band.at++;
     if (!band.drawn || byte == 0)
         return;
-    int y = clamp_to(band.top + static_cast<long long>(row) * band.cell_down, escp.page_length);
-    if (y >= escp.page_length)
+    /* A row may lie above the sheet (a head's nozzles there while its
+     * lower ones print) or below it; a stacked head prints a colour's rows
+     * higher than the job sends them (droplet), so up to an inch beyond
+     * the sheet is kept for it to draw from. */
+    long long row_at = band.top + static_cast<long long>(row) * band.cell_down;
+    if (row_at < -INCH || row_at >= escp.page_length + static_cast<long long>(INCH))
         return;
+    int y = static_cast<int>(row_at);
     int mask = (1 << band.bits) - 1;
     for (int dot = 0; dot < 8 / band.bits; dot++) {
         int size = (byte >> (8 - band.bits * (dot + 1))) & mask;
