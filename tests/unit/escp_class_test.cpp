@@ -61,9 +61,12 @@ bool keep(void)
 /* Prints the bytes on a fresh printer of the class and hands over every
  * page, the last one too if it has ink. */
 void print(const std::string &bytes, escp_printer_class printer = ESCP_LQ,
-           escp_paper paper = ESCP_LETTER)
+           escp_paper paper = ESCP_LETTER, const char *model = nullptr)
 {
     escp_choose(printer, paper);
+    if (model != nullptr) {
+        EXPECT_TRUE(escp_choose_model(model)) << model;
+    }
     escp_page_done = keep;
     pages.clear();
     escp_reset();
@@ -375,6 +378,69 @@ TEST(EscpRaster, BandFarBeyondThePageStaysOnIt)
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_LT(pages[0].right, pages[0].width);
     EXPECT_LT(pages[0].bottom, pages[0].height);
+}
+
+long plane_ink(const page_summary &page, int plane)
+{
+    size_t row_bytes = static_cast<size_t>(page.width + 7) / 8;
+    long ink = 0;
+    for (const std::string &row : page.rows)
+        for (size_t i = 0; i < row_bytes; i++)
+            ink += __builtin_popcount(static_cast<uint8_t>(row[plane * row_bytes + i]));
+    return ink;
+}
+
+/* A Stylus C88 at 360 dpi (ESC ( e 00 10): its small droplet holds 0.28 of
+ * the large one's ink and covers that share of its area; its large one
+ * spreads over about 4 of the cells. */
+TEST(EscpRaster, DropletSizesOfTheModel)
+{
+    const std::string setup = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'e', 2, 0, 0, 0x10}) +
+                              bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40});
+    auto ink_of = [&](int size) {
+        /* 8 rows of 16 dots, 2 bits a dot, every fifth dot and row (so that
+         * the dots fall on every part of the pixels) */
+        std::string row;
+        for (int i = 0; i < 4; i++)
+            row += bytes({size << 6, size << 4, size << 2, size, 0});
+        std::string job = setup;
+        for (int i = 0; i < 8; i++) {
+            job += bytes({0x1b, 'i', 0, 0, 2, 20, 0, 1, 0}) + row;
+            job += bytes({0x1b, '(', 'v', 2, 0, 5, 0, '\r'});
+        }
+        print(job, ESCP_ESCP2, ESCP_LETTER, "escp2-c88");
+        EXPECT_EQ(pages.size(), 1u);
+        return pages.empty() ? 0 : plane_ink(pages[0], 0);
+    };
+    double large = static_cast<double>(ink_of(3)), small = static_cast<double>(ink_of(1));
+    /* each large droplet: a disc of 310/120 = 2.6 pixels */
+    EXPECT_NEAR(large / (8 * 16), 3.14159 / 4 * 2.58 * 2.58, 0.8);
+    EXPECT_NEAR(small / large, 0.28, 0.06);
+}
+
+/* The C88's head holds magenta 1/3 inch and yellow 2/3 inch above the
+ * black rows, and its driver states the sheet 1/3 inch longer than it is:
+ * rows sent at one place land at the colour's own, on a page of the
+ * sheet's length. */
+TEST(EscpRaster, StackedHeadPrintsEachColourInPlace)
+{
+    auto top_of = [](uint8_t colour) {
+        std::string job = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'U', 1, 0, 10}) +
+                          bytes({0x1b, '(', 'S', 8, 0, 0xe8, 0x0b, 0, 0, 0xf0, 0x0f, 0, 0}) +
+                          bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40}) +
+                          bytes({0x1b, '(', 'V', 2, 0, 0x68, 0x01}) + /* 1 inch down */
+                          bytes({0x1b, 'i', colour, 0, 1, 2, 0, 1, 0, 0xff, 0xff, '\r'});
+        print(job, ESCP_ESCP2, ESCP_LETTER, "escp2-c88");
+        EXPECT_EQ(pages.size(), 1u);
+        if (pages.empty())
+            return -1;
+        EXPECT_EQ(pages[0].height, 11 * 360) << "the sheet, not the 11.33 inches stated";
+        return pages[0].top;
+    };
+    int black = top_of(0), magenta = top_of(1), yellow = top_of(4), cyan = top_of(2);
+    EXPECT_NEAR(cyan, black, 1);
+    EXPECT_NEAR(black - magenta, 120, 1);
+    EXPECT_NEAR(black - yellow, 240, 1);
 }
 
 TEST(EscpRaster, ColoursBlendAsInks)
