@@ -7,8 +7,9 @@
     fidelity.py --self-test                 the measure, on known pages
 
 One test page, drawn below in PostScript (text, lines, filled shapes, a
-grey ramp), is turned into printer bytes by each producer: Ghostscript's
-Epson devices, and Gutenprint through the CUPS filters run by hand (no
+grey ramp, a 50 % grey box, a black box and six colour boxes), is turned
+into printer bytes by each producer: Ghostscript's Epson devices, CUPS's
+rastertoepson, and Gutenprint through the CUPS filters run by hand (no
 CUPS server is involved). escprint sends the bytes through an ordinary
 script of one insertion line to ESCPRINT_LPT1=escp:DIR, and its pages are
 compared with Ghostscript's own rendering of the test page at the same
@@ -17,16 +18,22 @@ resolution (pngmono, or pnggray for producers that dither their own way):
 - pages: one page in must give one page out;
 - size: the page's size in inches, from its PNG's width, height and
   resolution, within 1 % of US letter;
-- IoU: the ink of both on a 60 dpi grid (a cell is ink where at least half
-  of it is dark), the escprint page moved by up to three quarters of an
-  inch each way to where it agrees best, as the printable area of each
-  printer starts elsewhere: the ink in both over the ink in either.
+- IoU of black: the ink of both on a 60 dpi grid (a cell is ink where at
+  least half of it is dark), leaving out the ramp and the boxes of grey
+  and colour, the escprint page moved by up to three quarters of an inch
+  each way to where it agrees best, as the printable area of each printer
+  starts elsewhere: the ink in both over the ink in either;
+- the grey and the black box: their mean darkness (0 paper, 1 full ink),
+  beside the same figure of Ghostscript's own rendering;
+- the colour boxes (for producers that print colour): the hue of each
+  box's mean colour, right within HUE_TOLERANCE degrees.
 
-A producer reaches the aim when its page count and size are right and its
-IoU is at least AIM. Those in MUST_HOLD must have the right page count and
-size and an IoU of at least MUST_REACH, or their test fails; the others
-are measured and reported (ctest shows them as skipped unless they reach
-the aim), until the printer renders their streams. --check exits with 0
+A producer reaches the aims when its page count and size are right and
+its figures are: IOU_AIM, BLACK_AIM, GREY_AIM for its kind of screen, and
+every hue. Those in MUST_HOLD must have the right page count and size and
+an IoU of at least MUST_REACH, or their test fails; the others are
+measured and reported (ctest shows them as skipped unless they reach the
+aims). --check exits with 0
 (holds), 1 (fails) or 77 (measured only, or a tool is missing).
 """
 import array
@@ -43,13 +50,13 @@ import zlib
 
 
 # The producers whose streams the printer renders: every one must hold.
-MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro", "epson-180", "lq850", "necp6", "epsonc",
-             "st800", "stcolor", "gutenprint"]
+MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro", "cups9", "epson-180", "lq850", "necp6",
+             "epsonc", "cups24", "st800", "stcolor", "gutenprint", "gp-400", "gp-400-720", "gp-880",
+             "gp-3000"]
 
-# The IoU they must reach: a floor under today's figures (0.69 to 0.93), so
-# that a change that moves or loses ink fails. The grey ramp's halftone and
-# the dots' overlap keep most of them under AIM.
-MUST_REACH = 0.65
+# The IoU of black they must reach: a floor under today's figures (0.93 to
+# 0.99), so that a change that moves or loses ink fails.
+MUST_REACH = 0.85
 
 GRID = 60  # dots per inch of the grid the ink is compared on
 # The furthest move, in cells, when aligning. st800's job has no page
