@@ -6,7 +6,7 @@
 #include "state.h"
 
 /* ESC r n and ESC ( r: the inks of each colour number. */
-static unsigned colour_inks(uint8_t colour)
+unsigned colour_inks(uint8_t colour)
 {
     static const unsigned inks[7] = {
         INK_BLACK,
@@ -122,7 +122,13 @@ static void start_band(int compression, long row_bytes, long rows, int bits)
     band.at = 0;
     band.counter_next = true;
     band.drawn = rendering();
-    if (compression > 1 || row_bytes * rows == 0) /* TIFF and delta rows: not read */
+    if (compression == 2 || compression == 3) {
+        print_line();
+        take_raster_commands(compression == 3, band.left, band.top, band.cell_across,
+                             band.cell_down, band.drawn);
+        return;
+    }
+    if (compression > 3 || row_bytes * rows == 0) /* no other coding is known */
         return;
     print_line();
     take_data(band.compressed ? -1 : row_bytes * rows, take_raster_byte);

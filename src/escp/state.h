@@ -150,5 +150,13 @@ bool bit_image(uint8_t command, const uint8_t *parameter, int count);
 /* raster.cpp: ESC ., which takes its band, and the colour and graphics
  * mode settings. */
 bool raster_command(uint8_t command, const uint8_t *parameter, int count);
+/* The inks of a colour number of ESC r and ESC i. */
+unsigned colour_inks(uint8_t colour);
+
+/* raster_commands.cpp: the command stream of ESC . 2 (TIFF) or, with
+ * delta, ESC . 3 (delta row), its rows from (left, top) in cells of the
+ * size given, up to its EXIT; drawn false takes it without drawing. */
+void take_raster_commands(bool delta, int left, int top, int cell_across, int cell_down,
+                          bool drawn);
 
 #endif

@@ -51,8 +51,8 @@ import zlib
 
 # The producers whose streams the printer renders: every one must hold.
 MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro", "cups9", "epson-180", "lq850", "necp6",
-             "epsonc", "cups24", "st800", "stcolor", "gutenprint", "gp-400", "gp-400-720", "gp-880",
-             "gp-3000"]
+             "epsonc", "cups24", "st800", "stcolor", "stcolor-delta", "gutenprint", "gp-400",
+             "gp-400-720", "gp-880", "gp-3000"]
 
 # The IoU of black they must reach: a floor under today's figures (0.93 to
 # 0.99), so that a change that moves or loses ink fails.
@@ -121,13 +121,13 @@ class Missing(Exception):
     """A tool the producer needs is not installed."""
 
 
-def gs_device(device, resolution):
+def gs_device(device, resolution, *options):
     def make(work):
         if shutil.which("gs") is None:
             raise Missing("gs (Debian: apt-get install ghostscript)")
         out = os.path.join(work, "job.bin")
-        subprocess.run(GS + ["-sDEVICE=" + device, "-r" + resolution, "-sOutputFile=" + out,
-                             os.path.join(work, "page.ps")], check=True)
+        subprocess.run(GS + ["-sDEVICE=" + device, "-r" + resolution, "-sOutputFile=" + out] +
+                       list(options) + [os.path.join(work, "page.ps")], check=True)
         return out
     return make
 
@@ -220,6 +220,8 @@ PRODUCERS = [
      False),
     ("stcolor", "ESC/P2 colour raster", "escp2", "360x360", gs_device("stcolor", "360x360"),
      "pnggray", "gs", True),
+    ("stcolor-delta", "ESC/P2 colour raster, delta rows", "escp2", "360x360",
+     gs_device("stcolor", "360x360", "-sOutputCode=deltarow"), "pnggray", "gs", True),
     ("photoex", "ESC/P2, Stylus Photo EX", "escp2-ex", "720x720",
      gs_device("photoex", "720x720"), "pnggray", "gs", True),
     ("gutenprint", "ESC/P2, Stylus Color 400, grey", "escp2-400", "360x360",

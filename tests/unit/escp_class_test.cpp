@@ -350,6 +350,51 @@ TEST(EscpRaster, BandsWithoutPageFormatStartAtTheTopOfForm)
     EXPECT_NEAR(page.right, 45 + 15, 1) << "16 dots, both bands from the left margin";
 }
 
+/* ESC . 3: Ghostscript's stcolor writes the same page as delta rows; and
+ * ESC . 2 (TIFF), whose rows are the commands' own: both print what the
+ * plain bands print. */
+int differing_rows(const page_summary &a, const page_summary &b)
+{
+    if (a.rows.size() != b.rows.size())
+        return -1;
+    int differ = 0;
+    for (size_t y = 0; y < a.rows.size(); y++)
+        differ += a.rows[y] != b.rows[y];
+    return differ;
+}
+
+TEST(EscpRaster, DeltaRowAndTiffPrintAsPlainBands)
+{
+    print(fixture("escp2-stcolor.prn"), ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    page_summary plain = pages[0];
+    print(fixture("escp2-stcolor-deltarow.prn"), ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u) << "one page, not the data as text";
+    EXPECT_EQ(differing_rows(pages[0], plain), 0);
+
+    /* 3 rows: ff 0f at 2 bytes in, then the same row, then 0f f0 in cyan
+     * from the left end. */
+    const std::string rows = bytes({0x1b, '.', 0, 10, 10, 3, 32, 0, 0, 0, 0xff, 0x0f}) +
+                             bytes({0, 0, 0xff, 0x0f, 0, 0, 0, 0}) + "\r";
+    print(rows, ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    plain = pages[0];
+    /* E4 MOVX in bytes; COLR 0; MOVX 2; XFER 3 coded bytes (ff 0f as
+     * they are); MOVY 1; the same again; MOVY 1; EXIT */
+    const std::string row = bytes({0x80, 0x42, 0x23, 0x01, 0xff, 0x0f, 0x61});
+    print(bytes({0x1b, '.', 2, 10, 10, 1, 0, 0, 0xe4}) + row + row + bytes({0xe2}) + "\r",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(differing_rows(pages[0], plain), 0) << "TIFF";
+    /* Delta rows: the second row is the seed as it stands, the third the
+     * seed emptied (CLR). */
+    print(bytes({0x1b, '.', 3, 10, 10, 1, 0, 0, 0xe4}) + row + bytes({0x61, 0x80, 0xe1, 0x61}) +
+              bytes({0xe3}) + "\r",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(differing_rows(pages[0], plain), 0) << "delta row";
+}
+
 /* ESC i r c b nL nH mL mH, 2 bits a dot: the dots of ESC ( D's size. */
 TEST(EscpRaster, TransferWithDotSizes)
 {
