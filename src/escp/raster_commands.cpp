@@ -28,6 +28,7 @@
 
 const int SEED_BYTES = 4096; /* 22 inches of 1/1440 dots */
 const int COLOURS = 8;
+const long ROWS_MAX = 22L * 2880; /* 22 inches of the finest rows */
 
 static struct {
     bool delta, drawn;
@@ -88,6 +89,8 @@ static void move_down(long rows)
         memset(stream.used, 0, sizeof stream.used);
     }
     stream.row += rows;
+    if (stream.row > ROWS_MAX) /* further than any page: held there */
+        stream.row = ROWS_MAX;
     stream.x = 0;
 }
 
@@ -131,8 +134,10 @@ static bool carry_out(uint8_t command, long number)
         stream.counter_next = true;
         break;
     case 4:
-    case 5:
+    case 5: /* a hostile job's moves add up: beyond the seed is beyond the page */
         stream.x += stream.in_bytes ? number * 8 : number;
+        if (stream.x > 8L * SEED_BYTES || stream.x < -8L * SEED_BYTES)
+            stream.x = stream.x > 0 ? 8L * SEED_BYTES : -8L * SEED_BYTES;
         break;
     case 6:
     case 7:

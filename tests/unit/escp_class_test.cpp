@@ -423,6 +423,17 @@ TEST(EscpRaster, BandFarBeyondThePageStaysOnIt)
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_LT(pages[0].right, pages[0].width);
     EXPECT_LT(pages[0].bottom, pages[0].height);
+
+    /* Delta rows moved right and down by 2^31 again and again, with rows
+     * of 255/1 inch, and dots there. */
+    std::string moves;
+    for (int i = 0; i < 300; i++)
+        moves +=
+            bytes({0x54, 0xff, 0xff, 0xff, 0x7f, 0x74, 0xff, 0xff, 0xff, 0xff, 0x22, 0x01, 0xff});
+    print(bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '.', 3, 0xff, 0xff, 1, 0, 0, 0x22, 0x01, 0xff}) +
+              moves + bytes({0xe3}) + "X",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u) << "the dots on the first row, and the X";
 }
 
 long plane_ink(const page_summary &page, int plane)
