@@ -240,9 +240,9 @@ PRODUCERS = [
      gutenprint("escp2-c88", "RGB", "720x720"), "pnggray", GP, True),
     ("gp-sx100", "ESC/P2, Stylus SX100 (stacked)", "escp2-sx100", "360x360",
      gutenprint("escp2-sx100", "RGB", "360x360"), "pnggray", GP, True),
-    ("gp-cx4800", "ESC/P2, Stylus CX4800 (stacked)", "escp2-cx4800", "360x360",
+    ("gp-cx4800", "ESC/P2, Stylus CX4800", "escp2-cx4800", "360x360",
      gutenprint("escp2-cx4800", "RGB", "360x360"), "pnggray", GP, True),
-    ("gp-r220", "ESC/P2, Stylus Photo R220 (stacked)", "escp2-r220", "360x360",
+    ("gp-r220", "ESC/P2, Stylus Photo R220", "escp2-r220", "360x360",
      gutenprint("escp2-r220", "RGB", "360x360"), "pnggray", GP, True),
 ]
 
