@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 // The baseline for escprint's throughput: what any program that reads a
 // file with getc and hands each byte to the kernel with one write(2) costs.
 #include <cstdio>

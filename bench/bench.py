@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Measures escprint against bulk copies and byte loops, side by side in one run.
 
     bench/bench.py [BUILD_DIR]      (default: build)

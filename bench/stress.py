@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Stress runs of escprint, each checked for what must hold, with figures.
 
     bench/stress.py [BUILD_DIR]      (default: build; needs Debian's time)

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The processor check of ESCPRINT.COM's start, apart so that its test
  * program (tests/dos/cputest.S) can link the same code and feed it what

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include "dos_call.h"
 
 #include <cerrno>
@@ -46,6 +47,16 @@ int dos_read(uint16_t handle, void *to, uint16_t count)
 int dos_write(uint16_t handle, const void *from, uint16_t count)
 {
     return transfer(0x4000, handle, from, count);
+}
+
+int dos_device_info(uint16_t handle)
+{
+    uint16_t ax = 0x4400;
+    uint16_t dx;
+    bool failed;
+
+    asm volatile("int $0x21" : "+a"(ax), "=d"(dx), "=@ccc"(failed) : "b"(handle));
+    return failed ? answer(true, ax) : dx;
 }
 
 int dos_close(uint16_t handle)

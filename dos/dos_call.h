@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_DOS_CALL_H
 #define ESCPRINT_DOS_CALL_H
 
@@ -22,6 +23,16 @@ int dos_read(uint16_t handle, void *to, uint16_t count);
 /* AH=40h: writes count bytes (at most 65535). Gives the number DOS took,
  * which is less than count when the disk is full. */
 int dos_write(uint16_t handle, const void *from, uint16_t count);
+
+/* AX=4400h (DOS 2.0): the device information word of the handle, from DX.
+ * With DOS_DEVICE set the handle is a character device, and then the other
+ * bits below say which; clear, a file on a disk. */
+int dos_device_info(uint16_t handle);
+
+const uint16_t DOS_CONSOLE_INPUT = 0x01;
+const uint16_t DOS_CONSOLE_OUTPUT = 0x02;
+const uint16_t DOS_NUL_DEVICE = 0x04;
+const uint16_t DOS_DEVICE = 0x80;
 
 /* AH=3Eh: closes the handle. Gives 0. */
 int dos_close(uint16_t handle);

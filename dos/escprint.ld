@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * ESCPRINT.COM: one segment, the code and data from offset 100h (behind the
  * PSP), then the zeroed data and the stack, all below 64 KiB.

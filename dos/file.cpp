@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@ enum : uint8_t {
     FLUSH_EACH_CALL = 0x08, /* standard error: nothing waits in the buffer */
     AT_END = 0x10,          /* the end-of-file indicator */
     FAILED = 0x20,          /* the error indicator */
+    DEVICE = 0x40,          /* a character device, as DOS said at the opening */
 };
 
 /* A whole number of 512-byte sectors, so that DOS reads straight into it. */
@@ -86,11 +88,28 @@ int stream_end_call(FILE *stream, int result)
     return result;
 }
 
+/* Reads from the stream's handle, as dos_read does. A device's input ends
+ * at its first Ctrl-Z, which is not passed on: a device has no end of its
+ * own (the keyboard, a serial line), and DOS's COPY reads one so. */
+static int read_handle(FILE *stream, unsigned char *to, uint16_t count)
+{
+    int got = dos_read(stream->handle, to, count);
+
+    if (got > 0 && (stream->flags & DEVICE)) {
+        const void *end = memchr(to, 0x1a, static_cast<size_t>(got));
+        if (end != nullptr) {
+            got = static_cast<int>(static_cast<const unsigned char *>(end) - to);
+            stream->flags |= AT_END;
+        }
+    }
+    return got;
+}
+
 /* Refills the buffer of a stream that is read. EOF at the end of the file
  * or on a read error, each with its indicator set. */
 static int fill(FILE *stream)
 {
-    int count = dos_read(stream->handle, stream->buffer, stream->size);
+    int count = read_handle(stream, stream->buffer, stream->size);
 
     if (count < 0) {
         stream->flags |= FAILED;
@@ -121,6 +140,11 @@ FILE *fopen(const char *name, const char *mode)
         unsigned char *buffer = file_buffers[slot];
         *stream = FILE{buffer,  buffer, buffer, FILE_BUFFER_SIZE, static_cast<uint16_t>(handle),
                        READING, 0};
+        /* The NUL device reads as an empty file; DOSBox's would give
+         * zeros without end. */
+        int device = dos_device_info(stream->handle);
+        if (device >= 0 && (device & DOS_DEVICE))
+            stream->flags |= (device & DOS_NUL_DEVICE) ? DEVICE | AT_END : DEVICE;
         return stream;
     }
     errno = EMFILE;
@@ -210,7 +234,7 @@ size_t fread(void *to, size_t size, size_t count, FILE *stream)
         } else if (left >= stream->size) {
             /* A large read goes straight to the caller, past the buffer. */
             auto part = static_cast<uint16_t>(left > 0x8000 ? 0x8000 : left);
-            int got = dos_read(stream->handle, into + done, part);
+            int got = read_handle(stream, into + done, part);
             if (got < 0) {
                 stream->flags |= FAILED;
                 break;
@@ -282,4 +306,9 @@ int ferror(FILE *stream)
 void clearerr(FILE *stream)
 {
     stream->flags &= static_cast<uint8_t>(~(AT_END | FAILED));
+}
+
+bool stream_is_device(FILE *stream)
+{
+    return (stream->flags & DEVICE) != 0;
 }

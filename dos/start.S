@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The start of ESCPRINT.COM. DOS loads a .COM at offset 100h of one segment,
  * behind its PSP, with CS = DS = ES = SS and the stack at the top of what it

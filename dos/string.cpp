@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include <cstring>
 
 /* Plain byte loops: the program's strings are short, and the compiler turns

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes letter/logo.bin: a bit-image logo for a 9-pin ESC/P printer.
 
 Bands of 8 dots, each sent with ESC L (120 dots per inch); every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fuzzes escprint with AFL++: the real program, built with ASan and UBSan,
 # reads fuzzed scripts through the simulated printer, which answers with a
 # random status list, in a folder that holds the files the seeds insert.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_CLOSE_STREAM_H
 #define ESCPRINT_CLOSE_STREAM_H
 

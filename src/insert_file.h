@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_INSERT_FILE_H
 #define ESCPRINT_INSERT_FILE_H
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_IS_COMMAND_CHAR_H
 #define ESCPRINT_IS_COMMAND_CHAR_H
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include "messages.h"
 
 #include <cerrno>
@@ -8,6 +9,11 @@
 #include <cstring>
 
 #include "status_line.h"
+
+/* The build gives it, from the project's version. */
+#ifndef ESCPRINT_VERSION
+#error "ESCPRINT_VERSION is not defined"
+#endif
 
 static bool output_pending; /* written to stdout since the last flush */
 static bool at_line_start = true;
@@ -109,6 +115,23 @@ static void say_file(const char *what, const char *name, int reason)
 void msg_usage(void)
 {
     say_fatal("usage: escprint script\n");
+}
+
+void msg_help(void)
+{
+    say("usage: escprint script\n"
+        "       escprint --help | --version\n"
+        "Reads the printer script line by line, echoes each line and carries it out.\n"
+        "A line that begins with '-' sends the file it names to printer port 0,\n"
+        "byte for byte; any other line that begins with one of '!' to '~' sends\n"
+        "ESC and the line's characters up to its first blank; every other line is\n"
+        "a comment. Port 0 is LPT1 on DOS; on Linux ESCPRINT_LPT1 binds it to a\n"
+        "printer (see escprint(1)).\n");
+}
+
+void msg_version(void)
+{
+    say("escprint %s\n", ESCPRINT_VERSION);
 }
 
 void msg_null_device_open(const char *name, int reason)

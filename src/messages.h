@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_MESSAGES_H
 #define ESCPRINT_MESSAGES_H
 
@@ -27,6 +28,13 @@ int finish_output(void);
  * status 1. Each also goes to standard error when standard output cannot
  * take it. */
 void msg_usage(void);
+
+/* The answers to --help (and the system's own form of it) and --version, on
+ * standard output. They are no failure: the caller ends the run with
+ * finish_output()'s status. */
+void msg_help(void);
+void msg_version(void);
+
 void msg_null_device_open(const char *name, int reason);
 void msg_script_open(const char *name, int reason);
 void msg_script_read(const char *name, int reason);

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_PLATFORM_H
 #define ESCPRINT_PLATFORM_H
 
@@ -5,9 +6,9 @@
 
 /*
  * What the script run needs from the operating system beyond the standard
- * library. platform_host.cpp is the POSIX host's; on MS-DOS, where a run
- * has its standard handles and the printer port is no file, the twins in
- * dos/platform_dos.cpp do nothing.
+ * library. platform_host.cpp is the POSIX host's; dos/platform_dos.cpp is
+ * MS-DOS's, where a run has its standard handles and the printer port is
+ * reached through the BIOS.
  */
 
 /* Occupies each of descriptors 0, 1 and 2 that is closed, so that no file
@@ -24,8 +25,13 @@ void guard_standard_streams(void);
  * run sends. Before the port is initialised it answers for the file that
  * initialising it would create or truncate, and opens nothing; a setting
  * that names no port ends the run there, as it would at initialisation.
- * Character devices are never that file: reading a terminal or the null
- * device reads nothing back. */
+ * On a POSIX host character devices are never that file: reading a
+ * terminal or the null device reads nothing back. On MS-DOS the printer
+ * devices (PRN, LPT1, ...) are: the port is the printer itself. */
 bool reads_printer_output(FILE *stream, const char *name);
+
+/* True when argument asks for the usage in the system's own form, beside
+ * --help: "/?" on MS-DOS. Never on a POSIX host, where "/?" names a file. */
+bool is_system_help_option(const char *argument);
 
 #endif

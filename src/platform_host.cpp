@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include "platform.h"
 
 #include <cerrno>
@@ -23,6 +24,11 @@ void guard_standard_streams(void)
             exit(1);
         }
     }
+}
+
+bool is_system_help_option(const char *)
+{
+    return false;
 }
 
 bool reads_printer_output(FILE *stream, const char *name)

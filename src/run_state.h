@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_RUN_STATE_H
 #define ESCPRINT_RUN_STATE_H
 

@@ -1,8 +1,10 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include "script_run.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "close_stream.h"
 #include "insert_file.h"
@@ -37,12 +39,28 @@ static void send_escape_line(void)
         printer_send(static_cast<unsigned char>(*scan));
 }
 
+/* Answers --help (or the system's own form of it) and --version and ends
+ * the process: status 0, or 1 when standard output could not be written.
+ * Returns for any other argument, which names the script: a script called
+ * --help is run as ./--help. */
+static void answer_option(const char *argument)
+{
+    if (strcmp(argument, "--help") == 0 || is_system_help_option(argument))
+        msg_help();
+    else if (strcmp(argument, "--version") == 0)
+        msg_version();
+    else
+        return;
+    exit(finish_output());
+}
+
 void script_run(int argc, char **argv)
 {
     if (argc != 2) {
         msg_usage();
         exit(1);
     }
+    answer_option(argv[1]);
     script_name = argv[1];
 
     /* Read as bytes: a carriage return stays in the line, where it ends an

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_STATUS_LINE_H
 #define ESCPRINT_STATUS_LINE_H
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Checks that the binary is built as Debian hardens its programs: PIE, full
 # RELRO (relro and bind now), stack protector, fortified library calls.
 binary=$1

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs into a scratch root and checks what lands where.
 cmake=$1
 build=$2
@@ -7,7 +8,8 @@ trap 'rm -rf "$root"' EXIT
 DESTDIR=$root "$cmake" --install "$build" --prefix /usr >/dev/null || exit 1
 fail=0
 for file in usr/bin/escprint usr/share/man/man1/escprint.1.gz \
-    usr/share/doc/escprint/README.md usr/share/doc/escprint/copyright \
+    usr/share/doc/escprint/README.md usr/share/doc/escprint/docs/printers.md \
+    usr/share/doc/escprint/docs/letter-preview.png usr/share/doc/escprint/copyright \
     usr/share/doc/escprint/changelog.gz usr/share/doc/escprint/examples/letter.prn \
     usr/share/doc/escprint/examples/letter/logo.bin; do
     [ -f "$root/$file" ] || { echo "install: $file missing"; fail=1; }

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 // Turns a PC console font (PSF 1 with a Unicode table, as console-setup
 // ships them) into the C++ table of the ESC/P renderer: 256 glyphs of 8 by 16
 // in code page 437 order. Reads the font on standard input, writes C++.

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: Apache-2.0
 ; BARE.COM N: the least that N bytes through interrupt 17h can cost. It
 ; initialises printer port 0, then sends N bytes, byte i being i mod 256,
 ; offering each again while the port answers with a time-out, as escprint

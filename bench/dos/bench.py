@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Bytes per second through interrupt 17h under DOSBox: ESCPRINT.COM
 inserting one large file against BARE.COM sending the same bytes.
 

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: Apache-2.0
 ; TIMEIT PROGRAM.COM [ARGUMENTS]: runs the program and then prints
 ; "ticks N", the BIOS timer ticks (18.2 a second, 0040:006Ch) that the run
 ; took; ends with the program's errorlevel.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Bit images: columns of pins, a byte for each 8 of them, the top pin in
  * the most significant bit. Graphics never wrap: columns past the right

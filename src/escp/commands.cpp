@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The command table of the virtual printer and the byte loop that reads
  * parameters by it: every ESC/P and ESC/P2 command takes exactly the bytes

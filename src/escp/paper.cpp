@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Page and paper: the sheet and the page on it, the print position, line
  * spacing, feeds and margins, in the units of the printer class.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * ESC/P2 raster graphics and colour: bands of rows, left to right, each
  * dot a cell of the band's resolution, in the colour selected.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Text and fonts: the print modes, the line buffer and the glyphs, struck
  * as the pins' dots or, in letter quality, filled.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_PAGE_PAGE_H
 #define ESCPRINT_PAGE_PAGE_H
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_PAGE_PDF_JOB_H
 #define ESCPRINT_PAGE_PDF_JOB_H
 

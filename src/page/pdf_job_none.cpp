@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * A build without cairo (ESCPRINT_PDF=OFF, such as the static program of the
  * emulated-hardware proof, for which no static cairo exists): escp:JOB.pdf

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * escp:DIR: a virtual Epson dot-matrix printer. What it would print is drawn
  * page by page into DIR/page-0001.png, page-0002.png, ...: a page when a form

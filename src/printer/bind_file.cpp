@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * file:PATH: printer port 0 is a file, a FIFO or a device, written as the
  * bytes come, with nothing held back, so that nothing is lost if the run

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * lp:DEVICE: a printer character device, /dev/lpN of the lp driver or
  * /dev/usb/lpN of usblp, written a byte at a time without blocking, so that

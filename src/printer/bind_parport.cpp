@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * parport:DEVICE: a PC parallel port through ppdev (/dev/parport0), driven
  * the way the BIOS printer service drives it: wait while the printer is

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * sim:PATH: a simulated printer for tests and dry runs. It answers with the
  * statuses that ESCPRINT_SIM_STATUS lists, one per call, then PRN_READY, and

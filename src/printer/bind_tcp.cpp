@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * tcp:HOST[:PORT]: a network printer's raw socket (AppSocket, JetDirect),
  * port 9100 unless another is given. A printer that does not answer or does

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_PRINTER_H
 #define ESCPRINT_PRINTER_H
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The printer service on MS-DOS: interrupt 17h of the PC BIOS. Built only
  * into ESCPRINT.COM, in place of service_host.cpp and the bindings.

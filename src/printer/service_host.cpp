@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The printer service on a POSIX host: printer port 0 is whatever
  * ESCPRINT_LPT1 names, bound at the first call.

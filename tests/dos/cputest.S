@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * CPUTEST.COM: ESCPRINT.COM's processor check (dos/cpu_check.S, linked
  * in unchanged) fed the FLAGS values that a processor reads back, for the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Runs a batch of DOS commands in one headless DOSBox launch.
 
 A folder becomes drive C:; the batch runs there and DOSBox exits after it.

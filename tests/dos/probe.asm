@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: Apache-2.0
 ; PROBE.COM: calls interrupt 17h as no escprint run does, for SIMPRN's
 ; tests, and checks that each call leaves every register but AH as it was.
 ;
@@ -8,6 +9,8 @@
 ;   PROBE KEY     takes the key waiting in the keyboard buffer, if one is,
 ;                 and says "key SSAA" (scan code and ASCII, in hex) or
 ;                 "no key"
+;   PROBE TYPE HH...  puts the characters HH (hex, two digits each) into the
+;                 keyboard buffer, as if typed, for the next program
 ;
 ; After the calls, "key after call N" tells when a key (SIMPRN /C types
 ; Ctrl-C) first waited in the keyboard buffer. Ends with errorlevel 1 and a
@@ -26,6 +29,8 @@
         je      fill
         cmp     al, 'k'
         je      key
+        cmp     al, 't'
+        je      type
 
         mov     ax, 0200h
         xor     dx, dx
@@ -92,6 +97,43 @@ key:
         mov     ah, 9
         int     21h
         jmp     done
+
+type:
+        lodsb                           ; past "TYPE" to the blank
+        cmp     al, ' '
+        jne     type
+.pair:
+        call    hex_digit
+        jc      done
+        shl     al, 4
+        mov     cl, al
+        call    hex_digit
+        jc      done
+        or      cl, al
+        xor     ch, ch                  ; no scan code: the character alone
+        mov     ah, 5
+        int     16h
+        jmp     .pair
+
+; The value of the hex digit at [si], si past it; carry at anything else.
+hex_digit:
+        lodsb
+        sub     al, '0'
+        jb      .not
+        cmp     al, 9
+        jbe     .ok
+        or      al, 20h                 ; 'A'..'F' and 'a'..'f' alike
+        sub     al, 'a' - '0'
+        jb      .not
+        cmp     al, 5
+        ja      .not
+        add     al, 10
+.ok:
+        clc
+        ret
+.not:
+        stc
+        ret
 
 ; One call of int 17h with ax and dx; fails the run when it changes any
 ; register but AH.

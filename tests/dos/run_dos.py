@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """ESCPRINT.COM under DOSBox, each case against the Linux build.
 
     run_dos.py GROUP ESCPRINT.COM SIMPRN.COM ESCPRINT SOURCE_DIR WORK_DIR
@@ -32,7 +33,7 @@ SECONDS = 120  # a launch takes about a second; a held run is stopped here
 class Case:
     def __init__(self, args, files=None, status="", linux_args=None, level=None, texts=(),
                  printed=None, same_printed_as=None, arm="", out=None, calls=None,
-                 key=b"no key\r\n"):
+                 key=b"no key\r\n", typed=""):
         self.args = args                  # ESCPRINT.COM's arguments
         self.files = files or {}          # path with '/' -> bytes, laid out on both sides
         self.status = status              # the status list, for both printers
@@ -45,6 +46,7 @@ class Case:
         self.out = out                    # the exact DOS stdout expected
         self.calls = calls                # the number of printer calls expected
         self.key = key                    # what PROBE KEY says after the run
+        self.typed = typed                # keys typed before the run, in hex (PROBE TYPE)
 
 
 def example_files(source):
@@ -87,6 +89,19 @@ def group_examples(source):
                       status="144*322,0x08", level=0, texts=[b"\r\nE\r\nescprint: printer fault\r\n"],
                       printed=b"\x1b" + b"A" * 255 + b"\x1b" + b"A" * 45 + b"\x1bx1" + bytes(range(16)) + b"E"),
         # DOS paths as a DOS user types them, in lower case, with backslashes.
+        # DOS devices, which DOS finds by name in any folder and with any
+        # extension: NUL reads as an empty file; the keyboard (CON) as COPY
+        # reads it, up to Ctrl-Z, the lines typed with their CR LF. The
+        # script itself may be either.
+        "nul": Case(["DEVNUL.SCR"], {"DEVNUL.SCR": b"@\r\n-NUL\r\n-nul.bin\r\n-sub\\NUL\r\nE\r\n"},
+                    linux_args=False, level=0, out=b"@\r\n-NUL\r\n-nul.bin\r\n-sub\\NUL\r\nE\r\n",
+                    printed=b"\x1b@\x1bE"),
+        "nulscript": Case(["NUL"], linux_args=False, level=0, out=b"", calls=1),
+        "con": Case(["DEVCON.SCR"], {"DEVCON.SCR": b"@\r\n-CON\r\nE\r\n"}, typed="41420D43441A0D",
+                    linux_args=False, level=0, out=b"@\r\n-CON\r\nE\r\n",
+                    printed=b"\x1b@AB\r\nCD\x1bE"),
+        "conscript": Case(["con"], typed="450D1A0D", linux_args=False, level=0, out=b"E\r\n",
+                          printed=b"\x1bE"),
         "dospath": Case(["sub\\path.prn"], {"sub/path.prn": b"@\r\n-sub\\data.bin\r\n",
                                             "sub/data.bin": data},
                         linux_args=False, level=0, printed=b"\x1b@" + data),
@@ -135,6 +150,22 @@ def group_errors(source):
                          texts=[b"escprint: cannot open 'NOPE.BIN': "], printed=b"\x1b@"),
         "noname": Case(["NONAME.PRN"], {"NONAME.PRN": b"-\r\n"}, level=1,
                        texts=[b"escprint: cannot open '': "]),
+        # The printer is no file to read: refused as Linux refuses reading
+        # the capture, before a byte of it is read; as the script too.
+        "prn": Case(["DEVPRN.SCR"], {"DEVPRN.SCR": b"@\r\n-PRN\r\nE\r\n"}, linux_args=False, level=1,
+                    out=b"@\r\n-PRN\r\nescprint: cannot read 'PRN': input file is output file\r\n",
+                    printed=b"\x1b@"),
+        "lpt": Case(["DEVLPT.SCR"], {"DEVLPT.SCR": b"@\r\n-lpt1.txt\r\nE\r\n"}, linux_args=False,
+                    level=1, printed=b"\x1b@",
+                    texts=[b"escprint: cannot read 'lpt1.txt': input file is output file\r\n"]),
+        "prnscript": Case(["LPT1"], linux_args=False, level=1, calls=0,
+                          out=b"escprint: cannot read script 'LPT1': input file is output file\r\n"),
+        # The usage in DOS's own form, and the options of Linux: answers,
+        # touching no printer, errorlevel 0.
+        "help": Case(["/?"], linux_args=["--help"], level=0, calls=0,
+                     texts=[b"usage: escprint script\r\n       escprint --help | --version\r\n"]),
+        "dashhelp": Case(["--help"], level=0, calls=0),
+        "version": Case(["--version"], level=0, calls=0, texts=[b"escprint "]),
     }
 
 
@@ -418,6 +449,7 @@ def main():
     for number, case in enumerate(cases.values()):
         tag = f"C{number:02}"
         batch += [f"SIMPRN {case.arm} {case.status} > {tag}.SIM",
+                  *([f"PROBE TYPE {case.typed}"] if case.typed else []),
                   " ".join(["ESCPRINT"] + case.args) + f" > {tag}.OUT",
                   *dosbox.errorlevel_lines(tag + ".LVL"),
                   f"PROBE KEY > {tag}.KEY",

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: Apache-2.0
 ; SIMPRN.COM: a simulated printer on interrupt 17h, for running escprint
 ; under DOS (DOSBox) without a printer.
 ;

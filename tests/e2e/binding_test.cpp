@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,6 +25,38 @@ TEST_F(Start, WrongArgumentCountTouchesNothing)
         EXPECT_EQ(result.out, "usage: escprint script\n");
         EXPECT_FALSE(exists("trace"));
     }
+}
+
+/* --help and --version are answers, not failures; any other argument names
+ * the script, so a script called --help runs as ./--help. */
+TEST_F(Start, HelpAndVersionAnswerOnStandardOutputAndTouchNoPrinter)
+{
+    run_result help = run({"--help"}, {{"ESCPRINT_LPT1", unset}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: escprint script\n       escprint --help | --version\n", 0), 0u)
+        << help.out;
+    EXPECT_EQ(help.err, "");
+    EXPECT_FALSE(exists("lpt1.prn"));
+
+    run_result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "escprint " ESCPRINT_VERSION "\n");
+    EXPECT_FALSE(exists("trace"));
+
+    write("--help", "E\n");
+    run_result script = run({"./--help"});
+    EXPECT_EQ(script.status, 0);
+    EXPECT_EQ(script.out, "E\n");
+    EXPECT_EQ(offered(), "\x1b"
+                         "E");
+
+    for (const char *option : {"--help", "--version"}) {
+        EXPECT_EQ(run({option, "s"}).status, 1) << option;
+        EXPECT_EQ(shell(std::string("escprint ") + option + " >/dev/full 2>err"), 1) << option;
+        EXPECT_EQ(read("err"), "escprint: cannot write standard output: No space left on device\n");
+    }
+    /* A POSIX name, not DOS's option. */
+    EXPECT_EQ(run({"/?"}).out, "escprint: cannot open script '/?': No such file or directory\n");
 }
 
 TEST_F(Start, ScriptThatCannotBeReadTouchesNoPrinter)

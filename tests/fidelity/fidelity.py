@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """How faithfully escp: prints the streams of drivers nobody here wrote.
 
     fidelity.py ESCPRINT --check PRODUCER   one producer, as a test

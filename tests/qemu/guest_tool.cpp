@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 // Helpers that the emulated guest runs beside escprint, built static:
 //
 //   guest_tool status DEVICE VALUE   set a USB printer gadget's status byte

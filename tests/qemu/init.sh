@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # /init of the emulated PC: loads the real parport, lp and USB printer
 # drivers, runs escprint against them, and says what it saw on the console,
 # one "escprint-qemu:" line each, for the host to check.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Proves the parport and lp bindings against the real Linux drivers: boots
 # Debian's own kernel in QEMU with an emulated parallel port, whose output a
 # host file captures, and a software USB printer (the printer gadget on the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_TESTS_FAKE_H
 #define ESCPRINT_TESTS_FAKE_H
 

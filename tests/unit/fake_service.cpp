@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #include "fake.h"
 #include "platform.h"
 #include "printer/service.h"
@@ -26,6 +27,12 @@ const char *printer_service_waiting(void)
 
 /* The port is no file here. */
 bool reads_printer_output(FILE *, const char *)
+{
+    return false;
+}
+
+/* As on a POSIX host. */
+bool is_system_help_option(const char *)
 {
     return false;
 }

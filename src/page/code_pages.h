@@ -1,0 +1,44 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+#ifndef ESCPRINT_PAGE_CODE_PAGES_H
+#define ESCPRINT_PAGE_CODE_PAGES_H
+
+#include <cstdint>
+#include <string>
+
+/*
+ * The character tables that printers of both languages select by number:
+ * which character each byte stands for. Below 0x80 every table is ASCII;
+ * a language maps its own table numbers (ESC t n) onto these.
+ */
+enum code_page : uint8_t {
+    CODE_PAGE_437,  /* the PC's own, with its box drawing */
+    CODE_PAGE_850,  /* multilingual Latin 1 */
+    CODE_PAGE_852,  /* Latin 2 */
+    CODE_PAGE_858,  /* 850 with the euro at 0xD5 */
+    CODE_PAGE_860,  /* Portuguese */
+    CODE_PAGE_863,  /* Canadian French */
+    CODE_PAGE_865,  /* Nordic */
+    CODE_PAGE_866,  /* Cyrillic */
+    CODE_PAGE_1252, /* Windows Latin 1 */
+    CODE_PAGE_8859_1,
+    CODE_PAGE_8859_2,
+    CODE_PAGE_8859_15,
+    CODE_PAGE_COUNT,
+};
+
+/* The upper halves, 0x80 to 0xFF, as Unicode; 0 where a table has no
+ * character. In code_page_tables.cpp, made from Python's codecs by
+ * tools/make_code_pages.py. */
+extern const uint16_t code_page_upper[CODE_PAGE_COUNT][128];
+
+/* The Unicode character the byte stands for in the table; 0 where the table
+ * has none. */
+inline uint32_t code_page_char(code_page table, uint8_t byte)
+{
+    return byte < 0x80 ? byte : code_page_upper[table][byte - 0x80];
+}
+
+/* Appends the character to text in UTF-8; nothing for 0. */
+void append_utf8(std::string &text, uint32_t character);
+
+#endif
