@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Rendering time of the virtual printer, against an earlier build, in one run.
 
     bench/render.py BUILD_DIR BASELINE_BUILD_DIR

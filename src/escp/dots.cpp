@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Where ink lands: a pin's dot, or a droplet of one of the model's sizes in
  * one of its inks, drawn round and of the size the printer's dot is (the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The printers' dots and heads, as data. The source of each fact is beside
  * it. Gutenprint's model data (Debian's printer-driver-gutenprint, its

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef ESCPRINT_ESCP_MODELS_H
 #define ESCPRINT_ESCP_MODELS_H
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * ESC . 2 (TIFF) and ESC . 3 (delta row): raster data as a stream of
  * commands, each a byte whose high half names it and whose low half is its
