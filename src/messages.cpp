@@ -493,7 +493,9 @@ const char *msg_escp_too_many_pages(int limit)
 const char *msg_escp_bad_printer(const char *value)
 {
     snprintf(escp_reason, sizeof escp_reason,
-             "ESCPRINT_ESCP_PRINTER='%.64s' is no printer class; use fx, lq or escp2", value);
+             "ESCPRINT_ESCP_PRINTER='%.64s' is no printer class; use fx, lq or escp2, or "
+             "an ESC/P2 model: escp2-400, -880, -3000, -ex, -c88, -sx100, -cx4800, -r220",
+             value);
     return escp_reason;
 }
 

@@ -9,6 +9,7 @@
 
 #include "../page/page.h"
 #include "glyphs.h"
+#include "models.h"
 #include "state.h"
 
 /* The print head of each class: how far emphasized strikes each dot again
@@ -161,8 +162,9 @@ static void place(const glyph_dots &g, const print_op &op, int natural_width, in
         p.y += static_cast<int>(g.rows * g.down * op.size / 100 / 3);
     p.across = across;
     p.down = down;
-    p.step_across = std::min(g.across, INCH / page_dpi_across() * escp.dot_width);
-    p.step_down = std::min(g.down, INCH / page_dpi_down() * escp.dot_height);
+    /* A glyph scaled past its grid is struck again a dot's width on. */
+    p.step_across = std::min(g.across, pin_diameter(escp.printer_class));
+    p.step_down = std::min(g.down, pin_diameter(escp.printer_class));
     p.copies_across =
         static_cast<int>((across + 1000L * p.step_across - 1) / (1000L * p.step_across));
     p.copies_down = static_cast<int>((down + 1000L * p.step_down - 1) / (1000L * p.step_down));

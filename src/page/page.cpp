@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "page.h"
 
+#include <cstdint>
 #include <cstring>
 
 const int MAX_ROW_BYTES = PAGE_MAX_WIDTH / 8;
@@ -113,4 +114,90 @@ bool page_pixel(int x, int y)
 const unsigned char *page_row(int y, int plane)
 {
     return raster[plane] + static_cast<long>(y) * row_bytes;
+}
+
+/* Where each pixel is sampled, by its column and row modulo 4: the index
+ * of a 4 by 4 grid of points, spread so that neighbours lie far apart. */
+static const int sample_order[4][4] = {
+    {0, 10, 2, 8}, {5, 15, 7, 13}, {1, 11, 3, 9}, {4, 14, 6, 12}};
+
+/* A dot's pixels, for one sub-pixel place of its centre and one phase of
+ * the pixel grid: row j's bit i is the pixel (left + i, top + j). */
+struct dot_stamp {
+    int left, top, rows;
+    uint64_t bits[PAGE_DOT_MAX + 2];
+};
+struct dot_shape {
+    int fraction_x, fraction_y, across, down;
+    bool made;
+    dot_stamp phase[16];
+};
+
+static void make_stamp(dot_stamp *stamp, const dot_shape &shape, int phase_x, int phase_y)
+{
+    /* Offsets in 1/16 pixel from the pixel that holds the centre; a point
+     * is inside when (2dx/across)^2 + (2dy/down)^2 <= 1. */
+    int half_x = shape.across / 2 + 1, half_y = shape.down / 2 + 1;
+    int left = (shape.fraction_x - half_x) >> 4, right = (shape.fraction_x + half_x) >> 4;
+    int top = (shape.fraction_y - half_y) >> 4, bottom = (shape.fraction_y + half_y) >> 4;
+    stamp->left = left;
+    stamp->top = top;
+    stamp->rows = bottom - top + 1;
+    long long a2 = static_cast<long long>(shape.across) * shape.across;
+    long long d2 = static_cast<long long>(shape.down) * shape.down;
+    for (int j = top; j <= bottom; j++) {
+        uint64_t bits = 0;
+        for (int i = left; i <= right; i++) {
+            int sample = sample_order[(phase_y + j) & 3][(phase_x + i) & 3];
+            long long dx = 2LL * (i * 16 + (sample & 3) * 4 + 2 - shape.fraction_x);
+            long long dy = 2LL * (j * 16 + (sample >> 2) * 4 + 2 - shape.fraction_y);
+            if (dx * dx * d2 + dy * dy * a2 <= a2 * d2)
+                bits |= uint64_t{1} << (i - left);
+        }
+        stamp->bits[j - top] = bits;
+    }
+}
+
+/* Printers draw a page with a few dot shapes over and over: the last few
+ * are kept. */
+static const dot_stamp &find_stamp(int x, int y, int across, int down)
+{
+    static dot_shape shapes[8];
+    static int next;
+    int fraction_x = x & 15, fraction_y = y & 15;
+    int phase = ((y >> 4) & 3) * 4 + ((x >> 4) & 3);
+    for (dot_shape &shape : shapes)
+        if (shape.made && shape.across == across && shape.down == down &&
+            shape.fraction_x == fraction_x && shape.fraction_y == fraction_y)
+            return shape.phase[phase];
+    dot_shape &shape = shapes[next];
+    next = (next + 1) % 8;
+    shape = {fraction_x, fraction_y, across, down, true, {}};
+    for (int p = 0; p < 16; p++)
+        make_stamp(&shape.phase[p], shape, p % 4, p / 4);
+    return shape.phase[phase];
+}
+
+void page_dot(int x, int y, int across, int down, unsigned inks)
+{
+    across = clamp(across, 1, PAGE_DOT_MAX * 16);
+    down = clamp(down, 1, PAGE_DOT_MAX * 16);
+    const dot_stamp &stamp = find_stamp(x, y, across, down);
+    int left = (x >> 4) + stamp.left, top = (y >> 4) + stamp.top;
+    for (int plane = 0; plane < PAGE_INKS; plane++) {
+        if (!(inks & (1u << plane)))
+            continue;
+        inks_used |= 1u << plane;
+        for (int j = 0; j < stamp.rows; j++) {
+            int row = top + j;
+            if (row < 0 || row >= height)
+                continue;
+            unsigned char *line = raster[plane] + static_cast<long>(row) * row_bytes;
+            for (uint64_t bits = stamp.bits[j]; bits != 0; bits &= bits - 1) {
+                int column = left + __builtin_ctzll(bits);
+                if (column >= 0 && column < width)
+                    line[column / 8] |= static_cast<unsigned char>(0x80u >> (column % 8));
+            }
+        }
+    }
 }

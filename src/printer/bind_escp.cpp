@@ -146,13 +146,17 @@ static const char *choose_printer(void)
     static const char *const classes[] = {"fx", "lq", "escp2"};
     static const char *const papers[] = {"letter", "a4", "legal"};
     int chosen_class = choice("ESCPRINT_ESCP_PRINTER", classes, 3);
-    if (chosen_class < 0)
-        return msg_escp_bad_printer(getenv("ESCPRINT_ESCP_PRINTER"));
+    const char *model = getenv("ESCPRINT_ESCP_PRINTER");
+    bool is_model = chosen_class < 0 && model != nullptr && strncmp(model, "escp2-", 6) == 0;
+    if (chosen_class < 0 && !is_model)
+        return msg_escp_bad_printer(model);
     int chosen_paper = choice("ESCPRINT_ESCP_PAPER", papers, 3);
     if (chosen_paper < 0)
         return msg_escp_bad_paper(getenv("ESCPRINT_ESCP_PAPER"));
-    escp_choose(static_cast<escp_printer_class>(chosen_class),
+    escp_choose(is_model ? ESCP_ESCP2 : static_cast<escp_printer_class>(chosen_class),
                 static_cast<escp_paper>(chosen_paper));
+    if (is_model && !escp_choose_model(model))
+        return msg_escp_bad_printer(model);
     return nullptr;
 }
 
