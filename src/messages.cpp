@@ -425,8 +425,9 @@ void msg_port_open(const char *device, const char *reason)
             device, reason);
 }
 
-/* Holds any folder path short enough to be used, with the words around it. */
-static char escp_reason[PATH_MAX + 128];
+/* Holds the words around a reason and up to two paths short enough to be
+ * used (a PDF's and its partial job's). */
+static char escp_reason[3 * PATH_MAX + 256];
 
 const char *msg_escp_no_folder(void)
 {
@@ -464,9 +465,46 @@ const char *msg_escp_cannot_clear(const char *page, int reason)
     return escp_reason;
 }
 
-const char *msg_escp_cannot_write(const char *page, int reason)
+const char *msg_escp_cannot_write(const char *page, const char *why, int kept)
 {
-    snprintf(escp_reason, sizeof escp_reason, "cannot write '%s': %s", page, strerror(reason));
+    if (kept == 0)
+        snprintf(escp_reason, sizeof escp_reason,
+                 "cannot write '%s': %s; the job stops there, with no page kept", page, why);
+    else if (kept == 1)
+        snprintf(escp_reason, sizeof escp_reason,
+                 "cannot write '%s': %s; the job stops there, page 1 is kept", page, why);
+    else
+        snprintf(escp_reason, sizeof escp_reason,
+                 "cannot write '%s': %s; the job stops there, pages 1 to %d are kept", page, why,
+                 kept);
+    return escp_reason;
+}
+
+const char *msg_escp_run_cut_short(void)
+{
+    return "the run failed before the job's end";
+}
+
+const char *msg_escp_partial_pdf(const char *why, const char *path, const char *partial, int pages)
+{
+    if (pages == 0)
+        snprintf(escp_reason, sizeof escp_reason, "%s; '%s' is left as it was, no page was printed",
+                 why, path);
+    else
+        snprintf(escp_reason, sizeof escp_reason,
+                 "%s; '%s' is left as it was, the %d page%s printed %s in '%s'", why, path, pages,
+                 pages == 1 ? "" : "s", pages == 1 ? "is" : "are", partial);
+    return escp_reason;
+}
+
+const char *msg_escp_partial_folder(const char *folder, int pages)
+{
+    if (pages == 0)
+        snprintf(escp_reason, sizeof escp_reason, "%s; no page was printed",
+                 msg_escp_run_cut_short());
+    else
+        snprintf(escp_reason, sizeof escp_reason, "%s; '%s' holds its first %d page%s",
+                 msg_escp_run_cut_short(), folder, pages, pages == 1 ? "" : "s");
     return escp_reason;
 }
 

@@ -135,7 +135,14 @@ const char *msg_escp_cannot_create(const char *folder, int reason);
 const char *msg_escp_not_a_folder(const char *folder);
 const char *msg_escp_cannot_open(const char *folder, int reason);
 const char *msg_escp_cannot_clear(const char *page, int reason);
-const char *msg_escp_cannot_write(const char *page, int reason);
+/* A page that could not be written, why in words, and the pages kept before
+ * it. */
+const char *msg_escp_cannot_write(const char *page, const char *why, int kept);
+/* A job whose run ended before its data did: for a PDF, why it was cut
+ * short, its path and where its pages went. */
+const char *msg_escp_run_cut_short(void);
+const char *msg_escp_partial_pdf(const char *why, const char *path, const char *partial, int pages);
+const char *msg_escp_partial_folder(const char *folder, int pages);
 const char *msg_escp_pdf_is_a_folder(const char *path);
 const char *msg_escp_job_not_kept(const char *path, int reason);
 const char *msg_escp_too_many_pages(int limit);

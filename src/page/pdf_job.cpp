@@ -14,7 +14,6 @@
 
 #include "page.h"
 
-static std::string final_path;
 static std::string temporary_path;
 static FILE *file;
 static cairo_surface_t *surface;
@@ -55,8 +54,7 @@ static void set_page_size(void)
 
 int pdf_job_open(const char *path)
 {
-    final_path = path;
-    temporary_path = final_path + ".XXXXXX";
+    temporary_path = std::string(path) + ".XXXXXX";
     int fd = mkstemp(&temporary_path[0]);
     if (fd < 0)
         return errno;
@@ -226,7 +224,7 @@ int pdf_job_add_page(void)
     return failure;
 }
 
-int pdf_job_close(void)
+int pdf_job_close(const char *name)
 {
     if (pages == 0)
         set_page_size();
@@ -241,9 +239,9 @@ int pdf_job_close(void)
     if (fclose(file) != 0)
         note_failure(errno != 0 ? errno : EIO);
     file = nullptr;
-    if (failure == 0 && rename(temporary_path.c_str(), final_path.c_str()) != 0)
+    if (failure == 0 && name != nullptr && rename(temporary_path.c_str(), name) != 0)
         note_failure(errno);
-    if (failure != 0)
+    if (failure != 0 || name == nullptr)
         unlink(temporary_path.c_str());
     return failure;
 }

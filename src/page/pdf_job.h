@@ -20,10 +20,12 @@ int pdf_job_open(const char *path);
  * is lost, every later call fails with the same errno. */
 int pdf_job_add_page(void);
 
-/* Ends the file and gives it its name, where a job from before is replaced.
- * A job without pages gets one blank page, as a PDF has at least one.
- * Returns 0, or the errno of the job's first failure; then the temporary
- * file is removed and nothing under the name has changed. */
-int pdf_job_close(void);
+/* Ends the file and gives it the name name: the path of pdf_job_open for a
+ * whole job, where a job from before is replaced, or another for a job cut
+ * short; nullptr removes it. A job without pages gets one blank page, as a
+ * PDF has at least one. Returns 0, or the errno of the job's first failure;
+ * then the temporary file is removed and nothing under the name has
+ * changed. */
+int pdf_job_close(const char *name);
 
 #endif

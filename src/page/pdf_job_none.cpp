@@ -19,7 +19,7 @@ int pdf_job_add_page(void)
     return ENOTSUP;
 }
 
-int pdf_job_close(void)
+int pdf_job_close(const char * /* name */)
 {
     return ENOTSUP;
 }

@@ -38,13 +38,37 @@ static png_bytep blend_row(int y)
     return indices;
 }
 
+/* What the last failure was, kept by the handlers below: libpng's own
+ * default prints every error and warning on standard error, once per page,
+ * where the program says the failure once, in its own message. */
+static int png_errno;         /* errno when libpng gave up, 0 if none */
+static char png_message[128]; /* libpng's words, "" if none */
+
+[[noreturn]] static void record_error(png_structp png, png_const_charp message)
+{
+    png_errno = errno;
+    snprintf(png_message, sizeof png_message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+/* A warning leaves the page as asked: nothing to tell. */
+static void ignore_warning(png_structp, png_const_charp) {}
+
+const char *png_page_error(void)
+{
+    return png_errno == 0 && png_message[0] != '\0' ? png_message : nullptr;
+}
+
 /* Returns 0 or the errno of what failed; closes file either way. */
 static int write_png(FILE *file)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_errno = 0;
+    png_message[0] = '\0';
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, record_error, ignore_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        int err = errno != 0 ? errno : EIO;
+        int err = png_errno != 0 ? png_errno : info == nullptr ? ENOMEM : EIO;
         png_destroy_write_struct(&png, &info);
         fclose(file);
         return err;

@@ -318,7 +318,7 @@ static uint8_t cups_end_job(const char **trouble)
 
 /* The run ends early: the job gets what it was sent, and is not waited
  * for. */
-static const char *cups_finish(void)
+static const char *cups_finish(bool /* job_whole: the same either way */)
 {
     if (job_line != nullptr)
         (void)cupsFinishDocument(job_line, queue);

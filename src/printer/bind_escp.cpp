@@ -3,129 +3,16 @@
  * escp:DIR: a virtual Epson dot-matrix printer. What it would print is drawn
  * page by page into DIR/page-0001.png, page-0002.png, ...: a page when a form
  * feed or the page length ends it, the last one at the end of the run.
- * escp:JOB.pdf puts the pages into that one PDF file instead.
+ * escp:JOB.pdf puts the pages into that one PDF file instead. What becomes
+ * of the pages is job_output's; this file is the printer language's side.
  */
-#include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "../escp/interpreter.h"
 #include "../messages.h"
-#include "../page/pdf_job.h"
-#include "../page/png_page.h"
 #include "binding.h"
-
-/* More pages than any real job prints: a stream that runs away (form feeds
- * without end) stops filling the disk here. The names hold it in 4 digits,
- * so that they sort. */
-const int PAGE_LIMIT = 9999;
-
-static int folder = -1; /* the open folder: pages are named within it */
-static int pages;
-static bool over_limit;
-static const char *failure; /* why the first page could not be kept */
-
-/* Past the limit a page is dropped: the first one is answered as not kept,
- * so that the fault report says where, the rest as kept. True when the page
- * is dropped, with *kept its answer. */
-static bool drop_page(bool *kept)
-{
-    if (pages < PAGE_LIMIT)
-        return false;
-    *kept = over_limit;
-    if (!over_limit) {
-        over_limit = true;
-        if (failure == nullptr)
-            failure = msg_escp_too_many_pages(PAGE_LIMIT);
-    }
-    return true;
-}
-
-static bool keep_page(void)
-{
-    char name[32];
-    bool kept;
-
-    if (drop_page(&kept))
-        return kept;
-    snprintf(name, sizeof name, "page-%04d.png", ++pages);
-    int err = write_page_png(folder, name);
-    if (err != 0 && failure == nullptr)
-        failure = msg_escp_cannot_write(name, err);
-    return err == 0;
-}
-
-static const char *pdf_path; /* the job's PDF file, where there is one */
-
-/* A page the PDF could not take loses the whole job: pdf_job_close says
- * so with the first failure's reason. */
-static bool keep_pdf_page(void)
-{
-    bool kept;
-
-    if (drop_page(&kept))
-        return kept;
-    pages++;
-    return pdf_job_add_page() == 0;
-}
-
-static bool ends_in_pdf(const char *path)
-{
-    size_t length = strlen(path);
-    return length > 4 && strcasecmp(path + length - 4, ".pdf") == 0;
-}
-
-static const char *pdf_setup(const char *path)
-{
-    struct stat st;
-
-    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
-        return msg_escp_pdf_is_a_folder(path);
-    int err = pdf_job_open(path);
-    if (err != 0)
-        return msg_escp_cannot_create(path, err);
-    pdf_path = path;
-    escp_page_done = keep_pdf_page;
-    return nullptr;
-}
-
-/* page-NNN.png (as earlier versions named them) or page-NNNN.png. */
-static bool is_page_name(const char *name)
-{
-    if (strncmp(name, "page-", 5) != 0)
-        return false;
-    size_t digits = strspn(name + 5, "0123456789");
-    return (digits == 3 || digits == 4) && strcmp(name + 5 + digits, ".png") == 0;
-}
-
-/* Pages left by an earlier run would read as part of this one: they go,
- * and nothing else in the folder is touched. */
-static const char *remove_old_pages(void)
-{
-    int copy = dup(folder);
-    DIR *listing = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (listing == nullptr) {
-        if (copy >= 0)
-            close(copy);
-        return msg_escp_cannot_clear(".", errno);
-    }
-    const char *reason = nullptr;
-    while (const dirent *entry = readdir(listing)) {
-        if (is_page_name(entry->d_name) && unlinkat(folder, entry->d_name, 0) != 0) {
-            reason = msg_escp_cannot_clear(entry->d_name, errno);
-            break;
-        }
-    }
-    closedir(listing);
-    return reason;
-}
+#include "job_output.h"
 
 /* The index of the setting's value among the names: 0 where it is unset or
  * empty, -1 where it is none of them. */
@@ -162,28 +49,15 @@ static const char *choose_printer(void)
 
 static const char *escp_setup(const char *argument)
 {
-    struct stat st;
-
     if (*argument == '\0')
         return msg_escp_no_folder();
-    if (strlen(argument) >= PATH_MAX)
-        return msg_escp_folder_too_long(PATH_MAX - 1);
     const char *reason = choose_printer();
     if (reason != nullptr)
         return reason;
-    if (ends_in_pdf(argument))
-        return pdf_setup(argument);
-    if (mkdir(argument, 0777) != 0 && errno != EEXIST)
-        return msg_escp_cannot_create(argument, errno);
-    if (stat(argument, &st) != 0 || !S_ISDIR(st.st_mode))
-        return msg_escp_not_a_folder(argument);
-    folder = open(argument, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return msg_escp_cannot_open(argument, errno);
-    reason = remove_old_pages();
+    reason = job_output_open(argument);
     if (reason != nullptr)
         return reason;
-    escp_page_done = keep_page;
+    escp_page_done = job_output_keep_page;
     return nullptr;
 }
 
@@ -193,22 +67,19 @@ static uint8_t escp_init(void)
     return PRN_READY;
 }
 
-/* A byte that ends a page that cannot be written is the printer's I/O
- * error: reported where it happens, and again at the end with the reason. */
+/* A byte that ends a page that cannot be kept is the printer's I/O error:
+ * reported where it happens, and again at the end with the reason. */
 static uint8_t escp_print(uint8_t character)
 {
     return escp_byte(character) ? PRN_READY : PRN_IO_ERROR;
 }
 
-static const char *escp_finish(void)
+/* The page in work is printed also when the run was cut short: it is part
+ * of what the printer was given. */
+static const char *escp_finish(bool job_whole)
 {
     escp_end();
-    if (pdf_path != nullptr) {
-        int err = pdf_job_close();
-        if (err != 0)
-            return msg_escp_job_not_kept(pdf_path, err);
-    }
-    return failure;
+    return job_output_close(job_whole);
 }
 
 static constexpr printer_binding escp_slots(void)

@@ -197,7 +197,7 @@ static uint8_t lp_end_job(const char **trouble)
     return status;
 }
 
-static const char *lp_finish(void)
+static const char *lp_finish(bool /* job_whole: the same either way */)
 {
     if (device_fd >= 0)
         close(device_fd);

@@ -442,7 +442,7 @@ static uint8_t tcp_end_job(const char **trouble)
 /* The run ends early: say that the job is over, take in what the printer
  * said (unread words would make the close a reset, which drops what the
  * printer has not read yet), and close without waiting. */
-static const char *tcp_finish(void)
+static const char *tcp_finish(bool /* job_whole: the same either way */)
 {
     if (printer_socket < 0)
         return nullptr;

@@ -70,9 +70,12 @@ struct printer_binding {
 
     /* At the end of the process, after end_job, or instead of it when the
      * run ends early: closes the port, without waiting for the printer.
-     * Returns nullptr, or why bytes the printer was given may not have
-     * reached it. May be nullptr when there is nothing to close. */
-    const char *(*finish)(void) = nullptr;
+     * job_whole is false when the run ended before the end of its script
+     * (a file that could not be opened or read), so that the printer was
+     * given only a part of the job. Returns nullptr, or why bytes the
+     * printer was given may not have reached it, or what became of a job
+     * cut short. May be nullptr when there is nothing to close. */
+    const char *(*finish)(bool job_whole) = nullptr;
 };
 
 /* What a printer that has taken a byte answers: not busy, selected. */

@@ -54,13 +54,14 @@ static const printer_binding *find_binding(const char *value, const char **argum
 
 static bool port0_closed; /* its finish has run */
 
-/* Closes the port, once. Returns nullptr, or why bytes may be lost. */
-static const char *close_port0(void)
+/* Closes the port, once; job_whole as the binding's finish takes it.
+ * Returns nullptr, or why bytes may be lost. */
+static const char *close_port0(bool job_whole)
 {
     if (port0_closed)
         return nullptr;
     port0_closed = true;
-    return port0->finish != nullptr ? port0->finish() : nullptr;
+    return port0->finish != nullptr ? port0->finish(job_whole) : nullptr;
 }
 
 /* A run that ends early, with status 1 (a file that cannot be read), still
@@ -69,7 +70,7 @@ static const char *close_port0(void)
  * the run's own end goes through printer_service_end instead. */
 static void close_port0_early(void)
 {
-    const char *trouble = close_port0();
+    const char *trouble = close_port0(false);
     if (trouble != nullptr)
         msg_port_trouble(port0_setting, trouble);
 }
@@ -210,7 +211,7 @@ uint8_t printer_service_end(void)
     uint8_t status = port0->end_job != nullptr ? port0->end_job(&trouble) : PRN_READY;
     if (status & PRN_TIMEOUT)
         return status;
-    const char *close_trouble = close_port0();
+    const char *close_trouble = close_port0(true);
     if (!(status & PRN_FAULT_MASK) && close_trouble == nullptr)
         return PRN_READY;
     msg_port_trouble(port0_setting, trouble != nullptr ? trouble : close_trouble);

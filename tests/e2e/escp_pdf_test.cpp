@@ -1,12 +1,11 @@
 /* SPDX-License-Identifier: Apache-2.0 */
-#include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <map>
 #include <png.h>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -221,17 +220,8 @@ TEST_F(EscpPdf, JobThatCannotBeWrittenWholeIsNotKept)
 {
     copy_examples();
     write("letter.pdf", "the job from before");
-    /* The file size limit, inherited by the program: its writes beyond 4 KiB
-     * fail with EFBIG, where SIGXFSZ is ignored. */
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 4096;
-    void (*disposition)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    run_result result = run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:letter.pdf"}});
-    setrlimit(RLIMIT_FSIZE, &before);
-    signal(SIGXFSZ, disposition);
+    run_result result =
+        run_with_file_limit({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:letter.pdf"}}, 4096);
 
     EXPECT_EQ(result.status, 1);
     std::string message = "escprint: escp:letter.pdf: cannot write 'letter.pdf': "
@@ -240,6 +230,60 @@ TEST_F(EscpPdf, JobThatCannotBeWrittenWholeIsNotKept)
     EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message);
     EXPECT_EQ(read("letter.pdf"), "the job from before");
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"examples", "letter.pdf"}));
+}
+
+/* JOB.pdf is only ever a whole job: a run that fails part way leaves the
+ * job from before and puts what it printed beside it, and the next whole
+ * job takes the name and clears that away. */
+TEST_F(EscpPdf, FailedRunLeavesTheJobFromBeforeAndItsPagesBeside)
+{
+    write("page", "a page\f");
+    write("good", "-page\n");
+    write("bad", "-page\n-page\n-missing\n-page\n");
+    write("job.pdf", "the job from before");
+    const std::map<std::string, std::string> pdf = {{"ESCPRINT_LPT1", "escp:job.pdf"}};
+
+    run_result result = run({"bad"}, pdf);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "-page\n-page\n-missing\n"
+                          "escprint: cannot open 'missing': No such file or directory\n"
+                          "escprint: escp:job.pdf: the run failed before the job's end; 'job.pdf' "
+                          "is left as it was, the 2 pages printed are in 'job.pdf.partial'\n");
+    EXPECT_TRUE(read("job.pdf") == "the job from before") << "job.pdf was replaced";
+    EXPECT_EQ(pages_of("job.pdf.partial").substr(0, 9), "Pages: 2|");
+
+    ASSERT_EQ(run({"good"}, pdf).status, 0);
+    EXPECT_EQ(pages_of("job.pdf").substr(0, 9), "Pages: 1|");
+    EXPECT_FALSE(exists("job.pdf.partial"));
+
+    /* Failed before anything was printed: nothing beside it. */
+    write("bad", "-missing\n");
+    result = run({"bad"}, pdf);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("escprint: escp:job.pdf: the run failed before the job's end; "
+                              "'job.pdf' is left as it was, no page was printed\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(pages_of("job.pdf").substr(0, 9), "Pages: 1|");
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"bad", "good", "job.pdf", "page"}));
+}
+
+/* The page bound cuts a job short too: its pages go beside the name. */
+TEST_F(EscpPdf, JobPastThePageBoundIsNotTheWholeJob)
+{
+    write("script", "-feeds\n");
+    write("feeds", "\x1b"
+                   "C\x01x" +
+                       std::string(10001, '\f'));
+    run_result result = run({"script"}, {{"ESCPRINT_LPT1", "escp:job.pdf"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("escprint: escp:job.pdf: the job runs past 9999 pages; the pages "
+                              "after page 9999 were not written; 'job.pdf' is left as it was, the "
+                              "9999 pages printed are in 'job.pdf.partial'\n"),
+              std::string::npos)
+        << result.out.substr(result.out.size() > 400 ? result.out.size() - 400 : 0);
+    EXPECT_EQ(pages_of("job.pdf.partial").substr(0, 12), "Pages: 9999|");
+    EXPECT_FALSE(exists("job.pdf"));
 }
 
 } // namespace

@@ -140,6 +140,54 @@ TEST_F(Escp, PageNotWrittenWholeIsRemoved)
     EXPECT_EQ(files_in(path("out")), std::set<std::string>{});
 }
 
+/* A page too large for the file size limit, between two small ones: the
+ * job stops at it, as on a full disk. The first page stays, the third, which
+ * would fit, is not written, so the folder never holds a gapped set; the
+ * fault is reported once, and libpng prints nothing of its own. */
+TEST_F(Escp, PageThatCannotBeWrittenEndsTheJobThere)
+{
+    std::string noise;
+    unsigned seed = 1;
+    for (int line = 0; line < 40; line++) {
+        noise += "\x1bK\xe0\x01"; /* 480 columns of 60 dpi bit image */
+        for (int column = 0; column < 480; column++) {
+            seed = seed * 1103515245 + 12345;
+            noise += static_cast<char>(seed >> 16);
+        }
+        noise += "\r\n";
+    }
+    write("job", "one\f" + noise + "\fthree\f");
+    write("script", "-job\n");
+    run_result result = run_with_file_limit({"script"}, {{"ESCPRINT_LPT1", "escp:out"}}, 16384);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    std::string fault =
+        "escprint: printer fault\n  at offset " + std::to_string(4 + noise.size()) + " (0x";
+    EXPECT_EQ(result.out.find(fault), result.out.rfind("escprint: printer fault")) << result.out;
+    EXPECT_NE(result.out.find(fault), std::string::npos) << result.out;
+    std::string message = "escprint: escp:out: cannot write 'page-0002.png': File too large; the "
+                          "job stops there, page 1 is kept\n";
+    ASSERT_GE(result.out.size(), message.size()) << result.out;
+    EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message);
+    EXPECT_EQ(files_in(path("out")), std::set<std::string>{"page-0001.png"});
+}
+
+/* A run that fails part way keeps the pages printed until then, and says
+ * that they are not the whole job. */
+TEST_F(Escp, FailedRunSaysItsPagesAreNotTheWholeJob)
+{
+    write("page", "a page\f");
+    write("script", "-page\n-page\n-missing\n-page\n");
+    run_result result = run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "-page\n-page\n-missing\n"
+                          "escprint: cannot open 'missing': No such file or directory\n"
+                          "escprint: escp:out: the run failed before the job's end; 'out' holds "
+                          "its first 2 pages\n");
+    EXPECT_EQ(files_in(path("out")), (std::set<std::string>{"page-0001.png", "page-0002.png"}));
+}
+
 /* The PNG's colour type: 0 grey, 3 a palette. */
 int png_colour_type(const std::string &png)
 {

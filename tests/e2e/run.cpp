@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "run.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +61,24 @@ run_result Run::run(const std::vector<std::string> &args,
                     const std::map<std::string, std::string> &env) const
 {
     return wait(start(args, env));
+}
+
+run_result Run::run_with_file_limit(const std::vector<std::string> &args,
+                                    const std::map<std::string, std::string> &env,
+                                    unsigned long bytes) const
+{
+    rlimit before{};
+    if (getrlimit(RLIMIT_FSIZE, &before) != 0)
+        return {-1, "", "getrlimit failed"};
+    rlimit small = before;
+    small.rlim_cur = bytes;
+    void (*disposition)(int) = signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+        return {-1, "", "setrlimit failed"};
+    run_result result = run(args, env);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, disposition);
+    return result;
 }
 
 pid_t Run::start(const std::vector<std::string> &args,

@@ -39,6 +39,13 @@ class Run : public testing::Test {
     run_result run(const std::vector<std::string> &args,
                    const std::map<std::string, std::string> &env = {}) const;
 
+    /* As run, with the file size limit at bytes, inherited by the program:
+     * its writes beyond it fail with EFBIG (SIGXFSZ is ignored), as a disk
+     * that is full refuses them. */
+    run_result run_with_file_limit(const std::vector<std::string> &args,
+                                   const std::map<std::string, std::string> &env,
+                                   unsigned long bytes) const;
+
     /* The same in two steps, for tests that act while the program runs. */
     pid_t start(const std::vector<std::string> &args,
                 const std::map<std::string, std::string> &env = {}) const;

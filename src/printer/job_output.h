@@ -1,0 +1,36 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+#ifndef ESCPRINT_PRINTER_JOB_OUTPUT_H
+#define ESCPRINT_PRINTER_JOB_OUTPUT_H
+
+/*
+ * Where a virtual printer's job goes, for every printer language: into a
+ * folder, one PNG a page (DIR/page-0001.png, page-0002.png, ...), or into
+ * one PDF file, when the path ends in .pdf. What this keeps true:
+ *
+ * - A folder holds one job: the pages of an earlier run go first.
+ * - A job is written up to its first page that cannot be kept (a full disk,
+ *   the page limit) and not beyond: the pages before it stay, none after it
+ *   is written, and the reason is said once, at the end.
+ * - JOB.pdf is always a whole job: a job cut short (the run failed, or the
+ *   page limit stopped it) goes to JOB.pdf.partial and the earlier JOB.pdf
+ *   is left as it was; a job that could not be written is not kept at all.
+ */
+
+/* Sets up the output that argument names (the text after the binding's
+ * colon). Returns nullptr, or why it cannot be used: then nothing has been
+ * created or removed but the folder itself. */
+const char *job_output_open(const char *argument);
+
+/* Keeps the current page of page.h as the job's next page. Returns false for
+ * the first page that cannot be kept, which ends the job there; a page
+ * after it is not written and answered true, as the reason is said once, by
+ * job_output_close. */
+bool job_output_keep_page(void);
+
+/* Ends the job; job_whole is false when the run ended before the end of its
+ * data, so that the pages are only a part of the job. Returns nullptr, or
+ * what the user is told: why pages were lost, or where a job cut short
+ * went. Each text lasts until the next call of a msg_escp function. */
+const char *job_output_close(bool job_whole);
+
+#endif
