@@ -25,9 +25,10 @@ int pin_diameter(unsigned printer_class)
 {
     /* LQ-800 technical specifications: 24 wires of 0.2 mm. The FX's wires
      * stand 1/72 inch (0.353 mm) apart in one column (FX-80 manual); no
-     * figure for the wire was found, and its dot is taken as 0.34 mm, so
-     * that a column of dots joins as the FX's draft characters show. */
-    return printer_class == CLASS_FX ? INCH * 34 / 2540 : INCH * 20 / 2540;
+     * figure for the wire was found, and its dot is taken as 0.36 mm, just
+     * over that pitch, so that a column of dots joins as the FX's draft
+     * characters show (0.34 mm left a white line between every two rows). */
+    return printer_class == CLASS_FX ? INCH * 36 / 2540 : INCH * 20 / 2540;
 }
 
 /* Gutenprint escp2/model/model_1.xml (Stylus Color 400): one droplet size,

@@ -123,7 +123,7 @@ TEST(EscpGeometry, FormFeedAndPageLengthStartNewPages)
 
 /* Each data byte is a column of 8 dots, the top pin in the most significant
  * bit, 1/72 inch (3 pixels) apart. The page must hold the round dots (a
- * pin's 0.34 mm: 3.2 by 2.9 pixels) of the pins that struck, each within
+ * pin's 0.36 mm: 3.4 by 3.1 pixels) of the pins that struck, each within
  * the 4 by 4 pixels from its top left, and no ink elsewhere. */
 void expect_columns(const std::string &command, int pixels_per_column,
                     const std::vector<uint8_t> &columns)

@@ -182,8 +182,8 @@ TEST(EscpUserCharacters, DotsLandWhereTheyWereSent)
         print(c.definition + pattern + "\x1b%\x01" + "A", c.printer);
         /* Each dot is the pin's round dot centred at its place, the cell
          * starting at column 0 after the left space; nothing else is
-         * inked. The pin is 0.34 mm on an FX, 0.2 mm on a 24-pin head. */
-        double pin_mm = c.printer == ESCP_FX ? 0.34 : 0.2;
+         * inked. The pin is 0.36 mm on an FX, 0.2 mm on a 24-pin head. */
+        double pin_mm = c.printer == ESCP_FX ? 0.36 : 0.2;
         double radius_across = pin_mm / 25.4 * page_dpi_across() / 2;
         double radius_down = pin_mm / 25.4 * page_dpi_down() / 2;
         int margin = c.printer == ESCP_ESCP2 ? 45 : c.printer == ESCP_FX ? 60 : 90;
