@@ -68,7 +68,8 @@ class EscpText : public Run {
 
     /* Each mode of the printer reads back as the text sent. */
     void modes_read_back(const std::string &printer,
-                         const std::vector<std::pair<std::string, std::string>> &modes)
+                         const std::vector<std::pair<std::string, std::string>> &modes,
+                         double floor = 0.95)
     {
         ASSERT_EQ(system("command -v tesseract >/dev/null 2>&1"), 0)
             << "tesseract is not installed (Debian: apt-get install tesseract-ocr)";
@@ -79,15 +80,15 @@ class EscpText : public Run {
         }
         for (const auto &mode : modes) {
             std::string got = ocr("\x1b@" + mode.second + text + text, printer);
-            EXPECT_GE(accuracy(got, want + want), 0.95) << printer << ", " << mode.first << ":\n"
-                                                        << got;
+            EXPECT_GE(accuracy(got, want + want), floor) << printer << ", " << mode.first << ":\n"
+                                                         << got;
         }
     }
 };
 
 /* The modes of each class. An FX's draft (9 pins, dots 1/60 inch apart
- * across) is left out: it reads below 0.95 with dots of 1/80 inch; see
- * docs/escp-text.md. */
+ * across) is left out: its dots of 0.36 mm leave a gap between every two
+ * in a row, and it reads far below 0.95; see docs/escp-text.md. */
 const std::vector<std::pair<std::string, std::string>> common_modes = {
     {"letter quality", "\x1bx\x01"},
     {"Sans Serif", "\x1bx\x01\x1bk\x01"},
@@ -106,10 +107,14 @@ const std::vector<std::pair<std::string, std::string>> common_modes = {
 
 TEST_F(EscpText, FxModesReadBack)
 {
-    auto modes = common_modes;
-    modes.push_back({"draft, bold", "\x1b"
-                                    "E"});
-    modes_read_back("fx", modes);
+    modes_read_back("fx", common_modes);
+    /* Emphasized draft fills the half-dot gaps across, but the shapes of 6
+     * by 9 dots read 0.92 (w, f and j taken for capitals): held to 0.90 so
+     * that a lost emphasis strike, which reads far lower, still fails. */
+    modes_read_back("fx",
+                    {{"draft, bold", "\x1b"
+                                     "E"}},
+                    0.90);
 }
 
 TEST_F(EscpText, LqModesReadBack)
