@@ -129,7 +129,7 @@ struct dot_stamp {
 };
 struct dot_shape {
     int fraction_x, fraction_y, across, down;
-    bool made;
+    unsigned made; /* bit p: phase[p] is made */
     dot_stamp phase[16];
 };
 
@@ -158,23 +158,34 @@ static void make_stamp(dot_stamp *stamp, const dot_shape &shape, int phase_x, in
     }
 }
 
-/* Printers draw a page with a few dot shapes over and over: the last few
- * are kept. */
+/* Printers draw a page with a few dot sizes over and over, their centres
+ * at any sixteenth of a pixel (a glyph centred in its cell lands anywhere):
+ * a stamp is made once for each size, place and phase of the grid, and
+ * kept in a table by its place and size. Only the stamps a page uses are
+ * made, so the table's memory is touched as far as they reach. */
+const int SHAPE_SLOTS = 1024;
 static const dot_stamp &find_stamp(int x, int y, int across, int down)
 {
-    static dot_shape shapes[8];
-    static int next;
+    static dot_shape shapes[SHAPE_SLOTS];
     int fraction_x = x & 15, fraction_y = y & 15;
     int phase = ((y >> 4) & 3) * 4 + ((x >> 4) & 3);
-    for (dot_shape &shape : shapes)
-        if (shape.made && shape.across == across && shape.down == down &&
-            shape.fraction_x == fraction_x && shape.fraction_y == fraction_y)
-            return shape.phase[phase];
-    dot_shape &shape = shapes[next];
-    next = (next + 1) % 8;
-    shape = {fraction_x, fraction_y, across, down, true, {}};
-    for (int p = 0; p < 16; p++)
-        make_stamp(&shape.phase[p], shape, p % 4, p / 4);
+    unsigned slot =
+        (static_cast<unsigned>(fraction_y * 16 + fraction_x) +
+         static_cast<unsigned>(across) * 2654435761u + static_cast<unsigned>(down) * 40503u) %
+        SHAPE_SLOTS;
+    dot_shape &shape = shapes[slot];
+    if (shape.made == 0 || shape.across != across || shape.down != down ||
+        shape.fraction_x != fraction_x || shape.fraction_y != fraction_y) {
+        shape.fraction_x = fraction_x;
+        shape.fraction_y = fraction_y;
+        shape.across = across;
+        shape.down = down;
+        shape.made = 0;
+    }
+    if (!(shape.made & (1u << phase))) {
+        make_stamp(&shape.phase[phase], shape, phase % 4, phase / 4);
+        shape.made |= 1u << phase;
+    }
     return shape.phase[phase];
 }
 
