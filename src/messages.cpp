@@ -208,6 +208,14 @@ void msg_bad_setting(const char *variable, const char *value, const char *reason
     say_fatal("escprint: %s='%s': %s\n", variable, value, reason);
 }
 
+void msg_port_remark(const char *port, const char *remark)
+{
+    /* After what standard output holds, and not through the status line. */
+    flush_output();
+    status_erase();
+    fprintf(stderr, "escprint: %s: %s\n", port, remark);
+}
+
 void msg_port_trouble(const char *port, const char *reason)
 {
     say_fatal("escprint: %s: %s\n", port, reason);
@@ -547,6 +555,15 @@ const char *msg_escp_bad_paper(const char *value)
 const char *msg_escp_refused(const char *reason)
 {
     snprintf(escp_reason, sizeof escp_reason, "a bar code printed nothing: %.200s", reason);
+    return escp_reason;
+}
+
+const char *msg_escp_unrendered(int count)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "the job used %d command%s that the virtual printer consumes without rendering "
+             "(docs/virtual-printer.md lists them)",
+             count, count == 1 ? "" : "s");
     return escp_reason;
 }
 

@@ -65,6 +65,8 @@ void msg_bad_setting(const char *variable, const char *value, const char *reason
 /* Bytes sent to the printer port may not have reached the printer: a
  * failure that ends the run, like those above. */
 void msg_port_trouble(const char *port, const char *reason);
+/* A remark of the port on the job, on standard error: no fault. */
+void msg_port_remark(const char *port, const char *remark);
 
 /* On standard error, for a log, where no status line shows a wait: the
  * printer has kept a byte waiting for seconds, and why; then that it
@@ -150,6 +152,9 @@ const char *msg_escp_bad_printer(const char *value);
 const char *msg_escp_bad_paper(const char *value);
 /* What escp_refusal gave, said once at the end of a job. */
 const char *msg_escp_refused(const char *reason);
+/* How many commands the job used that the virtual printer consumed without
+ * rendering them, said once at the end of a job. */
+const char *msg_escp_unrendered(int count);
 
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */

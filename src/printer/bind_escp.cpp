@@ -82,6 +82,19 @@ static const char *escp_finish(bool job_whole)
     return job_output_close(job_whole);
 }
 
+/* What the job asked for that the pages do not show: commands consumed
+ * without being drawn, and a bar code that zint refused. */
+static const char *escp_remark(int n)
+{
+    int unrendered = escp_unrendered_commands();
+    if (unrendered > 0 && n-- == 0)
+        return msg_escp_unrendered(unrendered);
+    const char *refusal = escp_refusal();
+    if (refusal != nullptr && n-- == 0)
+        return msg_escp_refused(refusal);
+    return nullptr;
+}
+
 static constexpr printer_binding escp_slots(void)
 {
     printer_binding binding = {};
@@ -91,6 +104,7 @@ static constexpr printer_binding escp_slots(void)
     binding.init = escp_init;
     binding.print = escp_print;
     binding.finish = escp_finish;
+    binding.remark = escp_remark;
     return binding;
 }
 

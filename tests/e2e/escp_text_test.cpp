@@ -1,4 +1,5 @@
 /* SPDX-License-Identifier: Apache-2.0 */
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,37 @@ TEST_F(EscpText, BarCodesDecodeToTheirValues)
                                              path("out/page-0001.png") + "'");
             EXPECT_EQ(got, code.value + "\n") << printer << ", type " << code.kind;
         }
+}
+
+/* What the pages do not show is said once on standard error at the end of
+ * the job, and the run still succeeds: commands consumed without being
+ * drawn, counted; a bar code zint refuses, with zint's reason. */
+TEST_F(EscpText, EndOfJobRemarksOnStandardError)
+{
+    std::string ean_block = "\x00\x02\x00\x78\x00\x01"
+                            "40123A"s; /* EAN-13 takes digits only */
+    std::string refused = "\x1b(B"s + static_cast<char>(ean_block.size()) + '\0' + ean_block;
+    const struct {
+        std::string job, err; /* err: the line said, or how it begins */
+    } cases[] = {
+        {"plain text\r\n", ""},
+        {"\x1bz\x1bzA\r\n", /* an unknown command, twice */
+         "escprint: escp:out: the job used 2 commands that the virtual printer consumes without "
+         "rendering (docs/virtual-printer.md lists them)\n"},
+        {refused + "\r\n" + refused + "\r\nA\r\n",
+         "escprint: escp:out: a bar code printed nothing: "}, /* and zint's words */
+    };
+    for (const auto &c : cases) {
+        write("job", c.job);
+        command_output("rm -rf '" + path("out") + "'");
+        run_result result =
+            run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PRINTER", "lq"}});
+        EXPECT_EQ(result.status, 0) << testing::PrintToString(c.job);
+        EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << testing::PrintToString(c.job);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.err.empty() ? 0 : 1)
+            << result.err;
+        EXPECT_EQ(result.out, "-job\n") << "nothing but the echo";
+    }
 }
 
 } // namespace
