@@ -208,6 +208,14 @@ void msg_bad_setting(const char *variable, const char *value, const char *reason
     say_fatal("escprint: %s='%s': %s\n", variable, value, reason);
 }
 
+void msg_port_remark(const char *port, const char *remark)
+{
+    /* After what standard output holds, and not through the status line. */
+    flush_output();
+    status_erase();
+    fprintf(stderr, "escprint: %s: %s\n", port, remark);
+}
+
 void msg_port_trouble(const char *port, const char *reason)
 {
     say_fatal("escprint: %s: %s\n", port, reason);
@@ -532,7 +540,9 @@ const char *msg_escp_too_many_pages(int limit)
 const char *msg_escp_bad_printer(const char *value)
 {
     snprintf(escp_reason, sizeof escp_reason,
-             "ESCPRINT_ESCP_PRINTER='%.64s' is no printer class; use fx, lq or escp2", value);
+             "ESCPRINT_ESCP_PRINTER='%.64s' is no printer class; use fx, lq or escp2, or "
+             "an ESC/P2 model: escp2-400, -880, -3000, -ex, -c88, -sx100, -cx4800, -r220",
+             value);
     return escp_reason;
 }
 
@@ -561,19 +571,20 @@ const char *msg_escpos_not_built(void)
     return "this escprint is built without the receipt printer";
 }
 
-void msg_escpos_note(const char *port, const char *text)
+const char *msg_escpos_unrendered(int count, const char *names)
 {
-    flush_output();
-    status_erase();
-    fprintf(stderr, "escprint: %s: %s\n", port, text);
+    snprintf(escp_reason, sizeof escp_reason, "%d command%s not rendered: %.400s", count,
+             count == 1 ? "" : "s", names);
+    return escp_reason;
 }
 
-void msg_escpos_unrendered(const char *port, int count, const char *names)
+const char *msg_escp_unrendered(int count)
 {
-    flush_output();
-    status_erase();
-    fprintf(stderr, "escprint: %s: %d command%s not rendered: %s\n", port, count,
-            count == 1 ? "" : "s", names);
+    snprintf(escp_reason, sizeof escp_reason,
+             "the job used %d command%s that the virtual printer consumes without rendering "
+             "(docs/virtual-printer.md lists them)",
+             count, count == 1 ? "" : "s");
+    return escp_reason;
 }
 
 void describe_status(int status, char *text, int size)

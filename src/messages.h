@@ -65,6 +65,8 @@ void msg_bad_setting(const char *variable, const char *value, const char *reason
 /* Bytes sent to the printer port may not have reached the printer: a
  * failure that ends the run, like those above. */
 void msg_port_trouble(const char *port, const char *reason);
+/* A remark of the port on the job, on standard error: no fault. */
+void msg_port_remark(const char *port, const char *remark);
 
 /* On standard error, for a log, where no status line shows a wait: the
  * printer has kept a byte waiting for seconds, and why; then that it
@@ -150,17 +152,18 @@ const char *msg_escp_bad_printer(const char *value);
 const char *msg_escp_bad_paper(const char *value);
 /* What escp_refusal gave, said once at the end of a job. */
 const char *msg_escp_refused(const char *reason);
+/* How many commands the job used that the virtual printer consumed without
+ * rendering them, said once at the end of a job. */
+const char *msg_escp_unrendered(int count);
 
 /* The virtual receipt printer's: a paper setting it does not know, for
  * msg_bad_setting. */
 const char *msg_escpos_bad_paper(const char *value);
 const char *msg_escpos_not_built(void);
 
-/* On standard error, at the end of the run: what the receipt printer drew
- * otherwise than asked, one line each; and how many commands it consumed
- * without rendering them, with their names and counts. */
-void msg_escpos_note(const char *port, const char *text);
-void msg_escpos_unrendered(const char *port, int count, const char *names);
+/* The receipt printer's remark at the end of the run: how many commands it
+ * consumed without rendering them, with their names and counts. */
+const char *msg_escpos_unrendered(int count, const char *names);
 
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */

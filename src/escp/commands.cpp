@@ -133,7 +133,7 @@ static const command extended_commands[] = {
     {'V', COUNTED, 0, CLASS_24, paper_extended, "absolute vertical position"},
     {'^', DATA, 0, CLASS_ALL, print_characters, "print data as characters"},
     {'c', COUNTED, 0, CLASS_24, paper_extended, "page format: top and bottom margins"},
-    {'e', COUNTED, 0, 0, consume, "dot size"},
+    {'e', COUNTED, 0, CLASS_ESCP2, raster_command, "dot size"},
     {'i', COUNTED, 0, 0, consume, "microweave"},
     {'r', COUNTED, 0, CLASS_ESCP2, raster_command, "colour and density"},
     {'t', COUNTED, 0, CLASS_24, assign_table, "assign character table"},

@@ -54,9 +54,8 @@ static bool inside(const glyph_dots &g, int row, int column)
 struct placement {
     int x, y;          /* its first column's and top row's top left */
     long across, down; /* units from one column, one row, to the next, times 1000 */
-    /* Strikes of a dot: more than one where the glyph is scaled up, or
-     * where the page is finer than the font's grid (an ESC/P2 page of 720
-     * dots an inch), so that the dots still meet. */
+    /* Strikes of a dot: more than one where the glyph is scaled up, so
+     * that the dots still meet. */
     int copies_across, copies_down;
     int step_across, step_down;
 };
@@ -161,8 +160,12 @@ static void place(const glyph_dots &g, const print_op &op, int natural_width, in
         p.y += static_cast<int>(g.rows * g.down * op.size / 100 / 3);
     p.across = across;
     p.down = down;
-    p.step_across = std::min(g.across, INCH / page_dpi_across() * escp.dot_width);
-    p.step_down = std::min(g.down, INCH / page_dpi_down() * escp.dot_height);
+    /* A glyph scaled past its grid is struck again a grid step on, as the
+     * head doubles a column by firing it again on its next step. The dots
+     * are of the pin's own size at any page resolution, so a glyph at its
+     * own size is struck once. */
+    p.step_across = g.across;
+    p.step_down = g.down;
     p.copies_across =
         static_cast<int>((across + 1000L * p.step_across - 1) / (1000L * p.step_across));
     p.copies_down = static_cast<int>((down + 1000L * p.step_down - 1) / (1000L * p.step_down));

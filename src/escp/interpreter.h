@@ -25,6 +25,11 @@ enum escp_paper { ESCP_LETTER, ESCP_A4, ESCP_LEGAL };
  * until then. */
 void escp_choose(escp_printer_class printer_class, escp_paper paper);
 
+/* Chooses, after escp_choose, an ESC/P2 model by its name (escp2-c88, ...;
+ * escp2 is the generic printer): its droplets and the nozzle rows of its
+ * head. Returns false, changing nothing, for a name it does not know. */
+bool escp_choose_model(const char *name);
+
 /* Called when a page is done, by a form feed, by the page length, or at
  * escp_end; the page is in page.h until this returns. Returns false when
  * the page could not be kept. */

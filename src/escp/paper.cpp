@@ -5,31 +5,30 @@
  */
 #include "../page/page.h"
 #include "interpreter.h"
+#include "models.h"
 #include "state.h"
 
 /* What escp_choose chose; FX on letter until then. */
 static escp_printer_class chosen_class = ESCP_FX;
 static escp_paper chosen_paper = ESCP_LETTER;
+static const escp2_model *chosen_model = generic_escp2_model();
 static bool fine_raster;   /* an ESC/P2 job asked for 720 dots an inch */
 static bool ended_by_feed; /* the page length ended the last page, and nothing is printed since */
 
 struct class_geometry {
     unsigned bit;
     int dpi_across, dpi_down;
-    int dot_across, dot_down; /* a pin's dot, in the page's pixels */
-    int top_of_form;          /* where a loaded sheet's first line goes */
-    int left_edge;            /* column 0; below 0: 8 inches centred on the sheet */
+    int top_of_form; /* where a loaded sheet's first line goes */
+    int left_edge;   /* column 0; below 0: 8 inches centred on the sheet */
 };
 
-/* The dots are those of the printers' heads: an FX pin strikes a dot of
- * about 1/72 inch, an LQ pin one of about 1/120; an ESC/P2 printer's dot is
- * as fine as its raster. Fanfold paper is loaded with its perforation at
- * the print head's top pin; a cut sheet in an ESC/P2 printer starts 1/8
- * inch in from its top and left edges. */
+/* Fanfold paper is loaded with its perforation at the print head's top
+ * pin; a cut sheet in an ESC/P2 printer starts 1/8 inch in from its top
+ * and left edges. */
 static const class_geometry geometries[] = {
-    {CLASS_FX, 240, 216, 3, 3, 0, -1},
-    {CLASS_LQ, 360, 360, 3, 3, 0, -1},
-    {CLASS_ESCP2, 360, 360, 1, 1, INCH / 8, INCH / 8},
+    {CLASS_FX, 240, 216, 0, -1},
+    {CLASS_LQ, 360, 360, 0, -1},
+    {CLASS_ESCP2, 360, 360, INCH / 8, INCH / 8},
 };
 
 static const class_geometry &geometry(void)
@@ -41,6 +40,24 @@ void escp_choose(escp_printer_class printer_class, escp_paper paper)
 {
     chosen_class = printer_class;
     chosen_paper = paper;
+    chosen_model = generic_escp2_model();
+}
+
+bool escp_choose_model(const char *name)
+{
+    const escp2_model *model = find_escp2_model(name);
+    if (model == nullptr)
+        return false;
+    chosen_class = ESCP_ESCP2;
+    chosen_model = model;
+    return true;
+}
+
+/* A length the job states for the sheet, less what the model's driver adds
+ * to it. */
+static long sheet_length(long stated)
+{
+    return stated > escp.model->extra_length ? stated - escp.model->extra_length : stated;
 }
 
 void paper_defaults(void)
@@ -70,8 +87,8 @@ void paper_defaults(void)
     escp.unit_across = 0; /* each command's own until ESC ( U */
     escp.raster_down = escp.raster_across = INCH / 360;
     escp.x = escp.left_margin;
-    escp.dot_width = geometry().dot_across;
-    escp.dot_height = geometry().dot_down;
+    escp.model = chosen_model;
+    escp.dot_code = -1;
 }
 
 int pixel_across(int units)
@@ -324,9 +341,9 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
         break;
     case 'C':
         if (count == 2)
-            set_page_length(static_cast<long>(word(p)) * escp.unit_page);
+            set_page_length(sheet_length(static_cast<long>(word(p)) * escp.unit_page));
         else if (count == 4)
-            set_page_length(long_word(p) * escp.unit_page);
+            set_page_length(sheet_length(long_word(p) * escp.unit_page));
         break;
     case 'c': {
         long top = 0, bottom = 0;
@@ -334,14 +351,18 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
             top = word(p);
             bottom = word(p + 2);
         } else if (count == 8) {
-            top = long_word(p);
-            bottom = long_word(p + 4);
+            /* signed: drivers of heads with nozzles above the print set
+             * the top of form above the sheet's edge */
+            top = static_cast<int32_t>(long_word(p));
+            bottom = static_cast<int32_t>(long_word(p + 4));
         } else {
             break;
         }
         top *= escp.unit_page;
         bottom *= escp.unit_page;
-        if (top < bottom && bottom <= escp.page_length) {
+        if (bottom > escp.page_length) /* past the sheet: it ends there */
+            bottom = escp.page_length;
+        if (top >= -INCH && top < bottom && bottom > 0) {
             bool at_top = escp.y == escp.top_margin;
             escp.top_margin = static_cast<int>(top);
             escp.bottom_margin = static_cast<int>(bottom);
@@ -352,7 +373,8 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
     }
     case 'S':
         if (count == 8) {
-            long width = long_word(p) * escp.unit_page, length = long_word(p + 4) * escp.unit_page;
+            long width = long_word(p) * escp.unit_page;
+            long length = sheet_length(long_word(p + 4) * escp.unit_page);
             if (width > 0 && width <= 22L * INCH && length > 0 && length <= 22L * INCH) {
                 escp.paper_width = static_cast<int>(width);
                 escp.paper_length = escp.page_length = static_cast<int>(length);

@@ -7,7 +7,7 @@
 #include "state.h"
 
 /* ESC r n and ESC ( r: the inks of each colour number. */
-static unsigned colour_inks(uint8_t colour)
+unsigned colour_inks(uint8_t colour)
 {
     static const unsigned inks[7] = {
         INK_BLACK,
@@ -26,7 +26,7 @@ static struct {
     bool compressed;
     int left, top;              /* the band's top left, units */
     int cell_across, cell_down; /* a dot, units */
-    int bits;                   /* a dot's: 1, or 2 for dot sizes (any size is ink) */
+    int bits;                   /* a dot's: 1, or 2 for the droplet's size */
     unsigned inks;
     bool light; /* a lighter ink: its dots count as small ones */
     long row_bytes, rows;
@@ -36,6 +36,14 @@ static struct {
     bool counter_next;
 } band;
 
+/* A position of the band, held to the page: a hostile job's rows and dots
+ * reach far beyond it (65535 rows of 65535 bytes, a cell of 1/2 inch), and
+ * nothing beyond it is drawn. */
+static int clamp_to(long long units, int length)
+{
+    return units < 0 ? 0 : units > length ? length : static_cast<int>(units);
+}
+
 static void draw_byte(uint8_t byte)
 {
     long row = band.at / band.row_bytes;
@@ -43,25 +51,30 @@ static void draw_byte(uint8_t byte)
     band.at++;
     if (!band.drawn || byte == 0)
         return;
-    int y = band.top + static_cast<int>(row) * band.cell_down;
-    int top = pixel_down(y), height = pixel_down(y + band.cell_down) - top;
+    /* A row may lie above the sheet (a head's nozzles there while its
+     * lower ones print) or below it; a stacked head prints a colour's rows
+     * higher than the job sends them (droplet), so up to an inch beyond
+     * the sheet is kept for it to draw from. */
+    long long row_at = band.top + static_cast<long long>(row) * band.cell_down;
+    if (row_at < -INCH || row_at >= escp.page_length + static_cast<long long>(INCH))
+        return;
+    int y = static_cast<int>(row_at);
     int mask = (1 << band.bits) - 1;
     for (int dot = 0; dot < 8 / band.bits; dot++) {
         int size = (byte >> (8 - band.bits * (dot + 1))) & mask;
         if (size == 0)
             continue;
-        int x = band.left + static_cast<int>(first + dot) * band.cell_across;
-        int left = pixel_across(x);
-        int width = pixel_across(x + band.cell_across) - left;
-        width = width > 0 ? width : 1;
-        int rows = height > 0 ? height : 1;
-        /* Where the cell has pixels to spare, a smaller dot or a lighter ink
-         * covers less of it: a small dot one pixel, a medium one half. */
-        if (band.bits == 2 && (size == 1 || band.light))
-            width = rows = 1;
-        else if (band.bits == 2 && size == 2)
-            rows = rows > 1 ? rows / 2 : 1;
-        page_fill(left, top, width, rows, band.inks);
+        int x = clamp_to(band.left + static_cast<long long>(first + dot) * band.cell_across,
+                         escp.paper_width);
+        if (x >= escp.paper_width)
+            return;
+        /* 1-bit data is the large droplet; a lighter ink's dot is drawn as
+         * a small one, holding about as much dye. */
+        if (band.bits == 1)
+            size = 3;
+        if (band.light)
+            size = 1;
+        droplet(x, y, band.cell_across, band.cell_down, size, band.inks);
     }
 }
 
@@ -110,12 +123,20 @@ static void start_band(int compression, long row_bytes, long rows, int bits)
     band.at = 0;
     band.counter_next = true;
     band.drawn = rendering();
-    if (compression > 1 || row_bytes * rows == 0) /* TIFF and delta rows: not read */
+    if (compression == 2 || compression == 3) {
+        print_line();
+        take_raster_commands(compression == 3, band.left, band.top, band.cell_across,
+                             band.cell_down, band.drawn);
+        return;
+    }
+    if (compression > 3 || row_bytes * rows == 0) /* no other coding is known */
         return;
     print_line();
     take_data(band.compressed ? -1 : row_bytes * rows, take_raster_byte);
     if (band.drawn)
-        escp.x += static_cast<int>(row_bytes * (8 / bits)) * band.cell_across;
+        escp.x =
+            clamp_to(escp.x + static_cast<long long>(row_bytes) * (8 / bits) * band.cell_across,
+                     escp.paper_width);
 }
 
 /* ESC . c v h m nL nH: m rows of nL + 256 nH dots at 3600/v by 3600/h
@@ -171,6 +192,10 @@ bool raster_command(uint8_t command, const uint8_t *p, int count)
         return raster_transfer(p);
     case 'r': /* ESC r n, or ESC ( r d n (its density d is not rendered) */
         escp.inks = colour_inks(count == 2 ? p[1] : p[0]);
+        break;
+    case 'e': /* ESC ( e 02 00 00 d: the droplets' size, or the set of variable ones */
+        if (count == 2)
+            escp.dot_code = p[1];
         break;
     case 'G': /* ESC ( G */
         escp.graphics_mode = count >= 1 && p[0] == 1;

@@ -63,7 +63,8 @@ struct escp_state {
 
     unsigned inks; /* page_ink bits of the colour selected */
     bool graphics_mode;
-    int dot_width, dot_height; /* a pin's dot, in pixels of the page */
+    const struct escp2_model *model; /* the ESC/P2 printer's droplets and head (models.h) */
+    int dot_code;                    /* ESC ( e's dot size; -1 none sent */
 };
 
 /* The one virtual printer: escp_reset sets it up, the handlers change it. */
@@ -141,8 +142,6 @@ void print_line(void);
 void cancel_line(void);
 void backspace(void);
 void tab(void);
-/* One pin's dot, its top left at (x, y) in units, in the inks given. */
-void strike(int x, int y, unsigned inks);
 
 /* A glyph's dots, row by row from the top, (columns + 7) / 8 bytes a row,
  * the most significant bit at the left, on a grid of across by down units. */
@@ -152,7 +151,17 @@ struct glyph_dots {
     int across, down;
     bool solid; /* strokes filled, not struck as dots */
 };
-/* The handlers of the text's commands; print_characters is ESC ( ^. */
+
+/* dots.cpp */
+
+/* One pin's dot, its top left at (x, y) in units, in the inks given. */
+void strike(int x, int y, unsigned inks);
+/* One droplet of the raster cell whose top left is at (x, y), of size 1
+ * (small) to 3 (large, and 1-bit data's dots), in the inks given, each ink
+ * where the model's head puts it. */
+void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned inks);
+
+/* text.cpp: the handlers of the text's commands; print_characters is ESC ( ^. */
 bool text_command(uint8_t command, const uint8_t *parameter, int count);
 bool print_characters(uint8_t command, const uint8_t *parameter, int count);
 bool assign_table(uint8_t command, const uint8_t *parameter, int count); /* ESC ( t */
@@ -183,5 +192,13 @@ bool bit_image(uint8_t command, const uint8_t *parameter, int count);
 /* raster.cpp: ESC ., which takes its band, and the colour and graphics
  * mode settings. */
 bool raster_command(uint8_t command, const uint8_t *parameter, int count);
+/* The inks of a colour number of ESC r and ESC i. */
+unsigned colour_inks(uint8_t colour);
+
+/* raster_commands.cpp: the command stream of ESC . 2 (TIFF) or, with
+ * delta, ESC . 3 (delta row), its rows from (left, top) in cells of the
+ * size given, up to its EXIT; drawn false takes it without drawing. */
+void take_raster_commands(bool delta, int left, int top, int cell_across, int cell_down,
+                          bool drawn);
 
 #endif

@@ -132,11 +132,6 @@ static int character_width(int cell)
     return cell + escp.extra_space;
 }
 
-void strike(int x, int y, unsigned inks)
-{
-    page_fill(pixel_across(x), pixel_down(y), escp.dot_width, escp.dot_height, inks);
-}
-
 /* The line's text for the page's text layer: a run for each stretch of
  * characters side by side on one line. */
 static void add_text_runs(void)

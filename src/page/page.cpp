@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "page.h"
 
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 const int MAX_ROW_BYTES = PAGE_MAX_WIDTH / 8;
 
@@ -113,4 +115,138 @@ bool page_pixel(int x, int y)
 const unsigned char *page_row(int y, int plane)
 {
     return raster[plane] + static_cast<long>(y) * row_bytes;
+}
+
+/* Where each pixel is sampled, by its column and row modulo 4: the index
+ * of a 4 by 4 grid of points, spread so that neighbours lie far apart. */
+static const int sample_order[4][4] = {
+    {0, 10, 2, 8}, {5, 15, 7, 13}, {1, 11, 3, 9}, {4, 14, 6, 12}};
+
+/* A dot's pixels, for one sub-pixel place of its centre and one phase of
+ * the pixel grid: row j's bit i is the pixel (left + i, top + j), the rows
+ * in stamp_rows from first on. */
+struct dot_stamp {
+    int left, top, rows;
+    size_t first;
+};
+static std::vector<uint64_t> stamp_rows;
+
+static dot_stamp make_stamp(int fraction_x, int fraction_y, int across, int down, int phase_x,
+                            int phase_y)
+{
+    /* Offsets in 1/16 pixel from the pixel that holds the centre; a point
+     * is inside when (2dx/across)^2 + (2dy/down)^2 <= 1. */
+    int half_x = across / 2 + 1, half_y = down / 2 + 1;
+    int left = (fraction_x - half_x) >> 4, right = (fraction_x + half_x) >> 4;
+    int top = (fraction_y - half_y) >> 4, bottom = (fraction_y + half_y) >> 4;
+    dot_stamp stamp = {left, top, bottom - top + 1, stamp_rows.size()};
+    long long a2 = static_cast<long long>(across) * across;
+    long long d2 = static_cast<long long>(down) * down;
+    for (int j = top; j <= bottom; j++) {
+        uint64_t bits = 0;
+        for (int i = left; i <= right; i++) {
+            int sample = sample_order[(phase_y + j) & 3][(phase_x + i) & 3];
+            long long dx = 2LL * (i * 16 + (sample & 3) * 4 + 2 - fraction_x);
+            long long dy = 2LL * (j * 16 + (sample >> 2) * 4 + 2 - fraction_y);
+            if (dx * dx * d2 + dy * dy * a2 <= a2 * d2)
+                bits |= uint64_t{1} << (i - left);
+        }
+        stamp_rows.push_back(bits);
+    }
+    return stamp;
+}
+
+/* Printers draw a page with a few dot sizes over and over, their centres
+ * at any sixteenth of a pixel (a glyph centred in its cell lands anywhere):
+ * a stamp is made once for each size, place and phase of the grid, and
+ * kept by them; memory grows with the stamps a job uses, and a job of very
+ * many sizes starts the table afresh. */
+const size_t STAMPS_KEPT = 1 << 16;
+static const dot_stamp &find_stamp(int x, int y, int across, int down)
+{
+    static std::unordered_map<uint64_t, dot_stamp> stamps;
+    int fraction_x = x & 15, fraction_y = y & 15;
+    int phase_x = (x >> 4) & 3, phase_y = (y >> 4) & 3;
+    uint64_t key = static_cast<uint64_t>(across) | static_cast<uint64_t>(down) << 16 |
+                   static_cast<uint64_t>(fraction_x) << 32 |
+                   static_cast<uint64_t>(fraction_y) << 36 |
+                   static_cast<uint64_t>(phase_x * 4 + phase_y) << 40;
+    /* The map's lookup divides: the stamps used last are kept in front of
+     * it, by a hash that does not. */
+    static struct {
+        uint64_t key;
+        const dot_stamp *stamp;
+    } recent[4096];
+    auto &front = recent[(key * 0x9E3779B97F4A7C15u) >> 52];
+    if (front.stamp != nullptr && front.key == key)
+        return *front.stamp;
+    auto found = stamps.find(key);
+    if (found == stamps.end()) {
+        if (stamps.size() >= STAMPS_KEPT) {
+            stamps.clear();
+            stamp_rows.clear();
+            for (auto &kept : recent)
+                kept.stamp = nullptr;
+        }
+        found =
+            stamps.emplace(key, make_stamp(fraction_x, fraction_y, across, down, phase_x, phase_y))
+                .first;
+    }
+    front.key = key;
+    front.stamp = &found->second;
+    return found->second;
+}
+
+/* A byte's bits in the other order: a stamp's bit 0 is its leftmost
+ * pixel, a row's leftmost pixel its byte's bit 7. */
+struct bit_order {
+    unsigned char reversed[256];
+    constexpr bit_order() : reversed()
+    {
+        for (int value = 0; value < 256; value++)
+            for (int bit = 0; bit < 8; bit++)
+                if (value & (1 << bit))
+                    reversed[value] |= static_cast<unsigned char>(0x80 >> bit);
+    }
+    constexpr unsigned char operator[](unsigned value) const
+    {
+        return reversed[value];
+    }
+};
+static constexpr bit_order msb_first;
+
+void page_dot(int x, int y, int across, int down, unsigned inks)
+{
+    across = clamp(across, 1, PAGE_DOT_MAX * 16);
+    down = clamp(down, 1, PAGE_DOT_MAX * 16);
+    const dot_stamp &stamp = find_stamp(x, y, across, down);
+    int left = (x >> 4) + stamp.left, top = (y >> 4) + stamp.top;
+    for (int plane = 0; plane < PAGE_INKS; plane++) {
+        if (!(inks & (1u << plane)))
+            continue;
+        inks_used |= 1u << plane;
+        for (int j = 0; j < stamp.rows; j++) {
+            int row = top + j;
+            if (row < 0 || row >= height)
+                continue;
+            unsigned char *line = raster[plane] + static_cast<long>(row) * row_bytes;
+            uint64_t bits = stamp_rows[stamp.first + static_cast<size_t>(j)];
+            if (left >= 0 && left + 64 <= width) {
+                /* Away from the edges, a byte of the row at a time. */
+                while (bits != 0) {
+                    int first = __builtin_ctzll(bits), column = left + first;
+                    int in_byte = column & 7;
+                    unsigned chunk = static_cast<unsigned>(bits >> first) & (0xFFu >> in_byte);
+                    line[column >> 3] |= static_cast<unsigned char>(msb_first[chunk] >> in_byte);
+                    bits &= ~(static_cast<uint64_t>(0xFFu >> in_byte) << first);
+                }
+                continue;
+            }
+            for (; bits != 0; bits &= bits - 1) {
+                int column = left + __builtin_ctzll(bits);
+                if (column >= 0 && column < width)
+                    line[column / 8] |= static_cast<unsigned char>(0x80u >> (column % 8));
+            }
+        }
+    }
 }

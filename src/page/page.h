@@ -44,6 +44,16 @@ bool page_coloured(void);
  * y). What falls off the page is lost. */
 void page_fill(int x, int y, int w, int h, unsigned inks);
 
+/* A round dot of ink, as a printer's pin or droplet leaves it: its centre
+ * at (x, y) and its diameters across and down, all in 1/16 pixel (at most
+ * PAGE_DOT_MAX pixels across). The page keeps a bit an ink a pixel, so a
+ * dot is drawn with its coverage: a pixel takes the ink where one point of
+ * it lies within the dot, that point moving over a 4 by 4 grid from pixel
+ * to pixel; over every 4 by 4 block of pixels the inked ones are the area
+ * the dots cover, to a sixteenth, overlaps counted once. */
+const int PAGE_DOT_MAX = 60;
+void page_dot(int x, int y, int across, int down, unsigned inks);
+
 /* True when the pixel holds any ink. */
 bool page_pixel(int x, int y);
 

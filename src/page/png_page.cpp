@@ -84,6 +84,12 @@ static int write_png(FILE *file)
     /* Dots per inch, in dots per metre. */
     png_set_pHYs(png, info, static_cast<png_uint_32>(lround(page_dpi_across() / 0.0254)),
                  static_cast<png_uint_32>(lround(page_dpi_down() / 0.0254)), PNG_RESOLUTION_METER);
+    /* Measured on five pages of text (docs/escp-text.md): zlib's level 3
+     * takes half the time of its default 6 on 24-pin and ESC/P2 pages, for
+     * files 1.17 times as large; level 1 or Z_RLE save little more time for
+     * files 1.3 to 1.5 times as large. Row filters do not help a 1-bit or
+     * palette page, and libpng uses none for them. */
+    png_set_compression_level(png, 3);
     png_write_info(png, info);
     if (!colour) /* the raster's set bit is ink; in grey, 0 is black */
         png_set_invert_mono(png);

@@ -7,6 +7,7 @@
  * of the pages is job_output's; this file is the printer language's side.
  */
 #include <cstdlib>
+#include <cstring>
 
 #include "../escp/interpreter.h"
 #include "../messages.h"
@@ -19,13 +20,17 @@ static const char *choose_printer(void)
     static const char *const classes[] = {"fx", "lq", "escp2"};
     static const char *const papers[] = {"letter", "a4", "legal"};
     int chosen_class = setting_choice("ESCPRINT_ESCP_PRINTER", classes, 3);
-    if (chosen_class < 0)
-        return msg_escp_bad_printer(getenv("ESCPRINT_ESCP_PRINTER"));
+    const char *model = getenv("ESCPRINT_ESCP_PRINTER");
+    bool is_model = chosen_class < 0 && model != nullptr && strncmp(model, "escp2-", 6) == 0;
+    if (chosen_class < 0 && !is_model)
+        return msg_escp_bad_printer(model);
     int chosen_paper = setting_choice("ESCPRINT_ESCP_PAPER", papers, 3);
     if (chosen_paper < 0)
         return msg_escp_bad_paper(getenv("ESCPRINT_ESCP_PAPER"));
-    escp_choose(static_cast<escp_printer_class>(chosen_class),
+    escp_choose(is_model ? ESCP_ESCP2 : static_cast<escp_printer_class>(chosen_class),
                 static_cast<escp_paper>(chosen_paper));
+    if (is_model && !escp_choose_model(model))
+        return msg_escp_bad_printer(model);
     return nullptr;
 }
 
@@ -62,6 +67,19 @@ static const char *escp_finish(bool job_whole)
     return job_output_close(job_whole);
 }
 
+/* What the job asked for that the pages do not show: commands consumed
+ * without being drawn, and a bar code that zint refused. */
+static const char *escp_remark(int n)
+{
+    int unrendered = escp_unrendered_commands();
+    if (unrendered > 0 && n-- == 0)
+        return msg_escp_unrendered(unrendered);
+    const char *refusal = escp_refusal();
+    if (refusal != nullptr && n-- == 0)
+        return msg_escp_refused(refusal);
+    return nullptr;
+}
+
 static constexpr printer_binding escp_slots(void)
 {
     printer_binding binding = {};
@@ -71,6 +89,7 @@ static constexpr printer_binding escp_slots(void)
     binding.init = escp_init;
     binding.print = escp_print;
     binding.finish = escp_finish;
+    binding.remark = escp_remark;
     return binding;
 }
 

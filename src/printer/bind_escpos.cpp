@@ -7,13 +7,12 @@
  */
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../escpos/interpreter.h"
 #include "../messages.h"
 #include "binding.h"
 #include "job_output.h"
-
-static std::string port_name; /* "escpos:DIR", for the messages at the end */
 
 /* ESCPRINT_ESCPOS_PAPER: 80 (mm, the default) or 58. */
 static const char *choose_paper(void)
@@ -28,7 +27,6 @@ static const char *choose_paper(void)
 
 static const char *escpos_setup(const char *argument)
 {
-    port_name = std::string("escpos:") + argument;
     const char *reason = job_output_check("escpos", argument);
     if (reason == nullptr)
         reason = choose_paper();
@@ -57,12 +55,21 @@ static uint8_t escpos_print(uint8_t character)
 static const char *escpos_finish(bool job_whole)
 {
     escpos_end();
-    for (const std::string &text : escpos_notes())
-        msg_escpos_note(port_name.c_str(), text.c_str());
-    if (escpos_unrendered_commands() > 0)
-        msg_escpos_unrendered(port_name.c_str(), escpos_unrendered_commands(),
-                              escpos_unrendered_names().c_str());
     return job_output_close(job_whole);
+}
+
+/* What the receipts do not show as the job asked: the interpreter's notes
+ * (a receipt cut at the roll's bound, a refused bar code...), then the
+ * commands it consumed without rendering them, by name. */
+static const char *escpos_remark(int n)
+{
+    const std::vector<std::string> &notes = escpos_notes();
+    if (n < static_cast<int>(notes.size()))
+        return notes[static_cast<size_t>(n)].c_str();
+    int unrendered = escpos_unrendered_commands();
+    if (unrendered > 0 && n == static_cast<int>(notes.size()))
+        return msg_escpos_unrendered(unrendered, escpos_unrendered_names().c_str());
+    return nullptr;
 }
 
 static constexpr printer_binding escpos_slots(void)
@@ -74,6 +81,7 @@ static constexpr printer_binding escpos_slots(void)
     binding.init = escpos_init;
     binding.print = escpos_print;
     binding.finish = escpos_finish;
+    binding.remark = escpos_remark;
     return binding;
 }
 

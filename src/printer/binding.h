@@ -76,6 +76,13 @@ struct printer_binding {
      * printer was given may not have reached it, or what became of a job
      * cut short. May be nullptr when there is nothing to close. */
     const char *(*finish)(bool job_whole) = nullptr;
+
+    /* After finish: the nth (from 0) remark on the job that the user should
+     * read and that is no fault (a virtual printer's commands it did not
+     * draw), in the words of a message, or nullptr past the last. Said once
+     * each on standard error; the run's status is not changed. May be
+     * nullptr: nothing to remark. */
+    const char *(*remark)(int n) = nullptr;
 };
 
 /* What a printer that has taken a byte answers: not busy, selected. */

@@ -64,15 +64,30 @@ static const char *close_port0(bool job_whole)
     return port0->finish != nullptr ? port0->finish(job_whole) : nullptr;
 }
 
+/* After the port is closed and its trouble said (a remark's words may take
+ * the place of the trouble's). */
+static void tell_remarks(void)
+{
+    for (int n = 0; port0->remark != nullptr; n++) {
+        const char *remark = port0->remark(n);
+        if (remark == nullptr)
+            break;
+        msg_port_remark(port0_setting, remark);
+    }
+}
+
 /* A run that ends early, with status 1 (a file that cannot be read), still
  * closes the port, so that a capture is whole and a virtual printer keeps
  * its pages. Nothing is waited for there, and the status stays the run's;
  * the run's own end goes through printer_service_end instead. */
 static void close_port0_early(void)
 {
+    if (port0_closed)
+        return;
     const char *trouble = close_port0(false);
     if (trouble != nullptr)
         msg_port_trouble(port0_setting, trouble);
+    tell_remarks();
 }
 
 /* Reads the setting and picks the binding; opens nothing. */
@@ -212,9 +227,12 @@ uint8_t printer_service_end(void)
     if (status & PRN_TIMEOUT)
         return status;
     const char *close_trouble = close_port0(true);
-    if (!(status & PRN_FAULT_MASK) && close_trouble == nullptr)
+    if (!(status & PRN_FAULT_MASK) && close_trouble == nullptr) {
+        tell_remarks();
         return PRN_READY;
+    }
     msg_port_trouble(port0_setting, trouble != nullptr ? trouble : close_trouble);
     advise();
+    tell_remarks();
     return status & PRN_FAULT_MASK ? status : PRN_IO_ERROR;
 }

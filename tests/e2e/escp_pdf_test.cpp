@@ -117,7 +117,10 @@ TEST_F(EscpPdf, LetterIsOneLetterPageWithTheInkOfItsPng)
     EXPECT_EQ(result.out, read("examples/letter.prn")) << "nothing but the echo";
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"examples", "letter.pdf"}));
     EXPECT_EQ(pages_of("letter.pdf"), "Pages: 1|Page 1 size: 612 x 792 pts (letter)\n");
-    EXPECT_LT(read("letter.pdf").size(), 40000u)
+    /* The page is one 1-bit stencil; its text layer is most of the file. */
+    EXPECT_EQ(output_of("pdfimages -list letter.pdf | awk 'NR > 2 { print $3, $8 }'"),
+              "stencil 1\n");
+    EXPECT_LT(read("letter.pdf").size(), 48000u)
         << "the page is a 1-bit image, and its text the subset of one font";
     ASSERT_EQ(run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}}).status, 0);
 

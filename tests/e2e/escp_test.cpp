@@ -221,11 +221,19 @@ TEST_F(Escp, PrinterAndPaperSettings)
     }
 
     write("script", "@\n");
+    for (const char *unknown : {"lq24", "escp2-c99"}) {
+        run_result result =
+            run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PRINTER", unknown}});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:out': ESCPRINT_ESCP_PRINTER='" +
+                                  std::string(unknown) +
+                                  "' is no printer class; use fx, lq or escp2, or an ESC/P2 "
+                                  "model: escp2-400, -880, -3000, -ex, -c88, -sx100, -cx4800, "
+                                  "-r220\n");
+    }
     run_result result =
-        run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PRINTER", "lq24"}});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:out': ESCPRINT_ESCP_PRINTER='lq24' is "
-                          "no printer class; use fx, lq or escp2\n");
+        run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PRINTER", "escp2-c88"}});
+    EXPECT_EQ(result.status, 0) << result.out;
     result = run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}, {"ESCPRINT_ESCP_PAPER", "A5"}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='escp:out': ESCPRINT_ESCP_PAPER='A5' is no "

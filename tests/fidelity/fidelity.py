@@ -8,8 +8,9 @@
     fidelity.py --self-test                 the measure, on known pages
 
 One test page, drawn below in PostScript (text, lines, filled shapes, a
-grey ramp), is turned into printer bytes by each producer: Ghostscript's
-Epson devices, and Gutenprint through the CUPS filters run by hand (no
+grey ramp, a 50 % grey box, a black box and six colour boxes), is turned
+into printer bytes by each producer: Ghostscript's Epson devices, CUPS's
+rastertoepson, and Gutenprint through the CUPS filters run by hand (no
 CUPS server is involved). escprint sends the bytes through an ordinary
 script of one insertion line to ESCPRINT_LPT1=escp:DIR, and its pages are
 compared with Ghostscript's own rendering of the test page at the same
@@ -18,37 +19,45 @@ resolution (pngmono, or pnggray for producers that dither their own way):
 - pages: one page in must give one page out;
 - size: the page's size in inches, from its PNG's width, height and
   resolution, within 1 % of US letter;
-- IoU: the ink of both on a 60 dpi grid (a cell is ink where at least half
-  of it is dark), the escprint page moved by up to three quarters of an
-  inch each way to where it agrees best, as the printable area of each
-  printer starts elsewhere: the ink in both over the ink in either.
+- IoU of black: the ink of both on a 60 dpi grid (a cell is ink where at
+  least half of it is dark), leaving out the ramp and the boxes of grey
+  and colour, the escprint page moved by up to three quarters of an inch
+  each way to where it agrees best, as the printable area of each printer
+  starts elsewhere: the ink in both over the ink in either;
+- the grey and the black box: their mean darkness (0 paper, 1 full ink),
+  beside the same figure of Ghostscript's own rendering;
+- the colour boxes (for producers that print colour): the hue of each
+  box's mean colour, right within HUE_TOLERANCE degrees.
 
-A producer reaches the aim when its page count and size are right and its
-IoU is at least AIM. Those in MUST_HOLD must have the right page count and
-size and an IoU of at least MUST_REACH, or their test fails; the others
-are measured and reported (ctest shows them as skipped unless they reach
-the aim), until the printer renders their streams. --check exits with 0
+A producer reaches the aims when its page count and size are right and
+its figures are: IOU_AIM, BLACK_AIM, GREY_AIM for its kind of screen, and
+every hue. Those in MUST_HOLD must have the right page count and size and
+an IoU of at least MUST_REACH, or their test fails; the others are
+measured and reported (ctest shows them as skipped unless they reach the
+aims). --check exits with 0
 (holds), 1 (fails) or 77 (measured only, or a tool is missing).
 """
 import array
+import colorsys
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import zlib
 
-AIM = 0.9
+
 
 # The producers whose streams the printer renders: every one must hold.
-MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro", "epson-180", "lq850", "necp6", "epsonc",
-             "st800", "stcolor", "gutenprint"]
+MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro", "cups9", "epson-180", "lq850", "necp6",
+             "epsonc", "cups24", "st800", "stcolor", "stcolor-delta", "gutenprint", "gp-400",
+             "gp-400-720", "gp-880", "gp-3000"]
 
-# The IoU they must reach: a floor under today's figures (0.69 to 0.93), so
-# that a change that moves or loses ink fails. The grey ramp's halftone and
-# the dots' overlap keep most of them under AIM.
-MUST_REACH = 0.65
+# The IoU of black they must reach: a floor under today's figures (0.93 to
+# 0.99), so that a change that moves or loses ink fails.
+MUST_REACH = 0.85
 
 GRID = 60  # dots per inch of the grid the ink is compared on
 # The furthest move, in cells, when aligning. st800's job has no page
@@ -76,8 +85,33 @@ newpath 330 410 moveto 400 560 lineto 470 410 lineto closepath fill
 4 setlinewidth 300 300 240 80 rectstroke
 0 1 9 { /i exch def 1 i 1 add 10 div sub setgray
         72 i 46.8 mul add 120 46.8 90 rectfill } for
+0.5 setgray 72 225 60 60 rectfill
+0 setgray 144 225 60 60 rectfill
+1 0 0 setrgbcolor 216 225 48 60 rectfill
+0 1 0 setrgbcolor 270 225 48 60 rectfill
+0 0 1 setrgbcolor 324 225 48 60 rectfill
+0 1 1 setrgbcolor 378 225 48 60 rectfill
+1 0 1 setrgbcolor 432 225 48 60 rectfill
+1 1 0 setrgbcolor 486 225 48 60 rectfill
 showpage
 """
+
+# The boxes of the test page in points from its bottom left: x, y, width,
+# height; the colour boxes with the hue each must show, in degrees.
+GREY_BOX = (72, 225, 60, 60)
+BLACK_BOX = (144, 225, 60, 60)
+COLOUR_BOXES = [("red", 0, (216, 225, 48, 60)), ("green", 120, (270, 225, 48, 60)),
+                ("blue", 240, (324, 225, 48, 60)), ("cyan", 180, (378, 225, 48, 60)),
+                ("magenta", 300, (432, 225, 48, 60)), ("yellow", 60, (486, 225, 48, 60))]
+# What is not black: the grey ramp, the grey box and the colour boxes. The
+# IoU of black leaves them out; they are measured as darkness and hue.
+NOT_BLACK = [(72, 120, 468, 90), GREY_BOX] + [box for _, _, box in COLOUR_BOXES]
+HUE_TOLERANCE = 30  # degrees either way
+# The figures to reach: IoU of black, the black box's darkness, and the
+# grey box's, which Gutenprint screens for its own droplets and
+# Ghostscript's devices for a dot of their cell, that a real dot darkens.
+IOU_AIM, BLACK_AIM = 0.85, 0.9
+GREY_AIM = {"gutenprint": (0.35, 0.65), "ghostscript": (0.35, 0.80)}
 
 GS = ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sPAPERSIZE=letter", "-dFIXEDMEDIA"]
 CUPS_FILTERS = "/usr/lib/cups/filter"
@@ -88,20 +122,21 @@ class Missing(Exception):
     """A tool the producer needs is not installed."""
 
 
-def gs_device(device, resolution):
+def gs_device(device, resolution, *options):
     def make(work):
         if shutil.which("gs") is None:
             raise Missing("gs (Debian: apt-get install ghostscript)")
         out = os.path.join(work, "job.bin")
-        subprocess.run(GS + ["-sDEVICE=" + device, "-r" + resolution, "-sOutputFile=" + out,
-                             os.path.join(work, "page.ps")], check=True)
+        subprocess.run(GS + ["-sDEVICE=" + device, "-r" + resolution, "-sOutputFile=" + out] +
+                       list(options) + [os.path.join(work, "page.ps")], check=True)
         return out
     return make
 
 
-def gutenprint(model, options):
+def gutenprint(model, colour, dpi):
     """Gutenprint's own CUPS filter, fed by cups-filters' gstoraster, with
-    the PPD that Gutenprint's CUPS driver writes for the model."""
+    the PPD that Gutenprint's CUPS driver writes for the model, at the
+    resolution of the PPD that prints dpi (across x down)."""
     def make(work):
         raster_filter = os.path.join(CUPS_FILTERS, "rastertogutenprint.5.3")
         gstoraster = os.path.join(CUPS_FILTERS, "gstoraster")
@@ -114,6 +149,13 @@ def gutenprint(model, options):
         with open(ppd, "wb") as out:
             subprocess.run([GUTENPRINT_DRIVER, "cat", "gutenprint.5.3://%s/expert" % model],
                            stdout=out, stderr=subprocess.DEVNULL, check=True)
+        # *Resolution NAME/text: "<</HWResolution[X Y]...": the first of dpi.
+        with open(ppd, encoding="latin-1") as text:
+            names = re.findall(r'^\*Resolution ([^/:]+)/[^:]*:\s*"<</HWResolution\[%s\]'
+                               % dpi.replace("x", " "), text.read(), re.M)
+        if not names:
+            raise Missing("a %s dpi resolution in the %s PPD" % (dpi, model))
+        options = "PageSize=Letter ColorModel=%s Resolution=%s" % (colour, names[0])
         env = dict(os.environ, PPD=ppd)
         raster = os.path.join(work, "page.ras")
         out = os.path.join(work, "job.bin")
@@ -129,30 +171,87 @@ def gutenprint(model, options):
     return make
 
 
+def cups_epson(pins, resolution, rows):
+    """CUPS's own Epson 9-pin or 24-pin driver, rastertoepson, from a CUPS
+    raster that Ghostscript writes with the PPD its sample driver makes."""
+    def make(work):
+        raster_filter = os.path.join(CUPS_FILTERS, "rastertoepson")
+        for tool, package in (("ppdc", "cups-ppdc"), ("gs", "ghostscript")):
+            if shutil.which(tool) is None:
+                raise Missing("%s (Debian: apt-get install %s)" % (tool, package))
+        if not os.access(raster_filter, os.X_OK):
+            raise Missing("%s (Debian: apt-get install cups-filters)" % raster_filter)
+        subprocess.run(["ppdc", "-d", work, "/usr/share/cups/drv/sample.drv"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        raster, out = os.path.join(work, "page.ras"), os.path.join(work, "job.bin")
+        subprocess.run(GS + ["-sDEVICE=cups", "-r" + resolution, "-dcupsColorSpace=3",
+                             "-dcupsBitsPerColor=1", "-dcupsRowCount=%d" % rows,
+                             "-sOutputFile=" + raster, os.path.join(work, "page.ps")], check=True,
+                       stderr=subprocess.DEVNULL)
+        env = dict(os.environ, PPD=os.path.join(work, "epson%d.ppd" % pins))
+        with open(out, "wb") as job:
+            subprocess.run([raster_filter, "1", "fidelity", "page", "1", "", raster], stdout=job,
+                           stderr=subprocess.DEVNULL, env=env, check=True)
+        return out
+    return make
+
+
 # name, the stream's kind, ESCPRINT_ESCP_PRINTER for it, its resolution,
-# how it is made, and the reference it is held against: pngmono for those
+# how it is made, the reference it is held against (pngmono for those
 # that halftone as Ghostscript does, pnggray for those that dither their
-# own way (error diffusion), whose grey is then compared as grey.
+# own way, whose grey is then compared as grey), whose screen it is (the
+# grey box's aim) and whether it prints in colour (its boxes' hues).
+GP = "gutenprint"
 PRODUCERS = [
-    ("epson", "9-pin", "fx", "240x72", gs_device("epson", "240x72"), "pngmono"),
-    ("eps9mid", "9-pin", "fx", "240x216", gs_device("eps9mid", "240x216"), "pngmono"),
-    ("eps9high", "9-pin", "fx", "240x216", gs_device("eps9high", "240x216"), "pngmono"),
-    ("ibmpro", "9-pin", "fx", "240x72", gs_device("ibmpro", "240x72"), "pngmono"),
-    ("epson-180", "24-pin", "lq", "180x180", gs_device("epson", "180x180"), "pngmono"),
-    ("lq850", "24-pin", "lq", "360x360", gs_device("lq850", "360x360"), "pngmono"),
-    ("necp6", "24-pin", "lq", "360x360", gs_device("necp6", "360x360"), "pngmono"),
-    ("epsonc", "24-pin colour", "lq", "180x180", gs_device("epsonc", "180x180"), "pngmono"),
-    ("st800", "ESC/P2 raster", "escp2", "360x360", gs_device("st800", "360x360"), "pngmono"),
+    ("epson", "9-pin", "fx", "240x72", gs_device("epson", "240x72"), "pngmono", "gs", False),
+    ("eps9mid", "9-pin", "fx", "240x216", gs_device("eps9mid", "240x216"), "pngmono", "gs", False),
+    ("eps9high", "9-pin", "fx", "240x216", gs_device("eps9high", "240x216"), "pngmono", "gs",
+     False),
+    ("ibmpro", "9-pin", "fx", "240x72", gs_device("ibmpro", "240x72"), "pngmono", "gs", False),
+    ("cups9", "9-pin, CUPS rastertoepson", "fx", "120x72", cups_epson(9, "120x72", 8), "pngmono",
+     "gs", False),
+    ("epson-180", "24-pin", "lq", "180x180", gs_device("epson", "180x180"), "pngmono", "gs", False),
+    ("lq850", "24-pin", "lq", "360x360", gs_device("lq850", "360x360"), "pngmono", "gs", False),
+    ("necp6", "24-pin", "lq", "360x360", gs_device("necp6", "360x360"), "pngmono", "gs", False),
+    ("epsonc", "24-pin colour", "lq", "180x180", gs_device("epsonc", "180x180"), "pngmono", "gs",
+     True),
+    ("cups24", "24-pin, CUPS rastertoepson", "lq", "360x360", cups_epson(24, "360x360", 48),
+     "pngmono", "gs", False),
+    ("st800", "ESC/P2 raster", "escp2", "360x360", gs_device("st800", "360x360"), "pngmono", "gs",
+     False),
     ("stcolor", "ESC/P2 colour raster", "escp2", "360x360", gs_device("stcolor", "360x360"),
-     "pnggray"),
-    ("gutenprint", "ESC/P2, Stylus Color 400, grey", "escp2", "360x360",
-     gutenprint("escp2-400", "PageSize=Letter ColorModel=Gray Resolution=362x360dpi"), "pnggray"),
+     "pnggray", "gs", True),
+    ("stcolor-delta", "ESC/P2 colour raster, delta rows", "escp2", "360x360",
+     gs_device("stcolor", "360x360", "-sOutputCode=deltarow"), "pnggray", "gs", True),
+    ("photoex", "ESC/P2, Stylus Photo EX", "escp2-ex", "720x720",
+     gs_device("photoex", "720x720"), "pnggray", "gs", True),
+    ("gutenprint", "ESC/P2, Stylus Color 400, grey", "escp2-400", "360x360",
+     gutenprint("escp2-400", "Gray", "360x360"), "pnggray", GP, False),
+    ("gp-400", "ESC/P2, Stylus Color 400", "escp2-400", "360x360",
+     gutenprint("escp2-400", "RGB", "360x360"), "pnggray", GP, True),
+    ("gp-400-720", "ESC/P2, Stylus Color 400", "escp2-400", "720x720",
+     gutenprint("escp2-400", "RGB", "720x720"), "pnggray", GP, True),
+    ("gp-880", "ESC/P2, Stylus Color 880", "escp2-880", "360x360",
+     gutenprint("escp2-880", "RGB", "360x360"), "pnggray", GP, True),
+    ("gp-3000", "ESC/P2, Stylus Color 3000", "escp2-3000", "360x360",
+     gutenprint("escp2-3000", "RGB", "360x360"), "pnggray", GP, True),
+    ("gp-c88", "ESC/P2, Stylus C88 (stacked)", "escp2-c88", "360x360",
+     gutenprint("escp2-c88", "RGB", "360x360"), "pnggray", GP, True),
+    ("gp-c88-720", "ESC/P2, Stylus C88 (stacked)", "escp2-c88", "720x720",
+     gutenprint("escp2-c88", "RGB", "720x720"), "pnggray", GP, True),
+    ("gp-sx100", "ESC/P2, Stylus SX100 (stacked)", "escp2-sx100", "360x360",
+     gutenprint("escp2-sx100", "RGB", "360x360"), "pnggray", GP, True),
+    ("gp-cx4800", "ESC/P2, Stylus CX4800", "escp2-cx4800", "360x360",
+     gutenprint("escp2-cx4800", "RGB", "360x360"), "pnggray", GP, True),
+    ("gp-r220", "ESC/P2, Stylus Photo R220", "escp2-r220", "360x360",
+     gutenprint("escp2-r220", "RGB", "360x360"), "pnggray", GP, True),
 ]
 
 
-def read_png(path):
+def read_png(path, rgb=False):
     """A PNG as (width, height, dpi across, dpi down, rows of darkness):
-    a byte a pixel, 0 for white paper, 255 for full ink."""
+    a byte a pixel, 0 for white paper, 255 for full ink; or with rgb, rows
+    of three bytes a pixel, red, green and blue light."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -183,7 +282,8 @@ def read_png(path):
         row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         unfilter(kind, row, previous, bpp)
         previous = row
-        rows.append(darkness(bytes(row), width, depth, colour, channels, palette))
+        convert = light if rgb else darkness
+        rows.append(convert(bytes(row), width, depth, colour, channels, palette))
     return width, height, dpi[0], dpi[1], rows
 
 
@@ -231,6 +331,19 @@ def darkness(row, width, depth, colour, channels, palette):
     return bytes(255 - (r + g + b) // 3 for r, g, b in zip(red, green, blue))
 
 
+def light(row, width, depth, colour, channels, palette):
+    if colour in (2, 6):
+        return b"".join(row[x * channels:x * channels + 3] for x in range(width))
+    if colour == 3 or (depth < 8 and colour != 0):
+        if depth < 8:
+            per = 8 // depth
+            row = [(row[x // per] >> (8 - depth * (x % per + 1))) & ((1 << depth) - 1)
+                   for x in range(width)]
+        return b"".join(palette[3 * i:3 * i + 3] for i in row[:width])
+    grey = darkness(row, width, depth, colour, channels, palette)
+    return bytes(255 - v for v in grey for _ in range(3))
+
+
 def ink_grid(png):
     """The page's ink on the 60 dpi grid: a list of rows, each an int whose
     bit x is the cell x; and the grid's width in cells."""
@@ -271,9 +384,23 @@ def ink_grid(png):
     return grid, cells
 
 
-def best_agreement(reference, page):
+def not_black_grid(cells, rows):
+    """The cells of the reference grid that the test page draws in grey or
+    colour, with a cell's margin: a grid as ink_grid's."""
+    grid = [0] * rows
+    for x, y, w, h in NOT_BLACK:
+        left, right = int(x * GRID / 72) - 1, int((x + w) * GRID / 72) + 1
+        top, bottom = int((792 - y - h) * GRID / 72) - 1, int((792 - y) * GRID / 72) + 1
+        bits = ((1 << (right - left + 1)) - 1) << max(left, 0)
+        for row in range(max(top, 0), min(bottom + 1, rows)):
+            grid[row] |= bits
+    return grid
+
+
+def best_agreement(reference, page, masked=False):
     """The IoU of the two grids' ink where the page agrees best, and that
-    move (across, down) in cells."""
+    move (across, down) in cells; masked, the cells of grey and colour on
+    the reference are left out."""
     (ref_rows, ref_cells), (page_rows, page_cells) = reference, page
     stride = max(ref_cells, page_cells) + 2 * SHIFT
 
@@ -284,6 +411,8 @@ def best_agreement(reference, page):
         return whole
 
     a, b = packed(ref_rows), packed(page_rows)
+    keep = ~packed(not_black_grid(ref_cells, len(ref_rows))) if masked else -1
+    a &= keep
     ink_a, ink_b = a.bit_count(), b.bit_count()
     best = (0.0, (0, 0))
     if ink_a + ink_b == 0:
@@ -292,33 +421,73 @@ def best_agreement(reference, page):
         for dx in range(-SHIFT, SHIFT + 1):
             move = dy * stride + dx
             moved = b << move if move >= 0 else b >> -move
+            if masked:
+                moved &= keep
+                ink_b = moved.bit_count()
             both = (a & moved).bit_count()
-            iou = both / (ink_a + ink_b - both)
+            iou = both / (ink_a + ink_b - both) if ink_a + ink_b else 0.0
             if iou > best[0]:
                 best = (iou, (dx, dy))
     return best
 
 
-def align(reference, png):
+def align(reference, png, masked=False):
     """The page's best agreement with the reference: its IoU, the move in
-    cells and the page's grid there. The page is also moved by parts of a
-    cell before it is put on the grid (up to four phases each way), as its
-    dots need not fall on the grid as the reference's pixels do."""
+    cells, the page's grid there and the move by parts of a cell, in
+    pixels. The page is moved by parts of a cell before it is put on the
+    grid (up to four phases each way), as its dots need not fall on the
+    grid as the reference's pixels do."""
     width, height, dpi_x, dpi_y, rows = png
-    best = (-1.0, None, None)
+    best = (-1.0, None, None, None)
     phases = [sorted({k * -(-dpi // GRID) // 4 for k in range(4)}) for dpi in (dpi_x, dpi_y)]
     for across in phases[0]:
         for down in phases[1]:
             moved = [row[across:] + bytes(across) for row in rows[down:]] + [bytes(width)] * down
             grid = ink_grid((width, height, dpi_x, dpi_y, moved))
-            iou, move = best_agreement(reference, grid)
+            iou, move = best_agreement(reference, grid, masked)
             if iou > best[0]:
-                best = (iou, move, grid)
+                best = (iou, move, grid, (across, down))
     return best
 
 
+def box_pixels(png, box, move, phase):
+    """The pixels of the page inside a box of the test page (6 points in
+    from its edges), the page aligned as align found: (x0, x1, y0, y1)."""
+    _, _, dpi_x, dpi_y, _ = png
+    x, y, w, h = box
+    top = 792 - y - h
+
+    def place(points, dpi, cells, part):
+        return int(points * dpi / 72 - cells * dpi / GRID + part)
+    return (place(x + 6, dpi_x, move[0], phase[0]), place(x + w - 6, dpi_x, move[0], phase[0]),
+            place(top + 6, dpi_y, move[1], phase[1]), place(top + h - 6, dpi_y, move[1], phase[1]))
+
+
+def box_darkness(png, box, move=(0, 0), phase=(0, 0)):
+    x0, x1, y0, y1 = box_pixels(png, box, move, phase)
+    rows = png[4][max(y0, 0):max(y1, 0)]
+    total = sum(sum(row[max(x0, 0):max(x1, 0)]) for row in rows)
+    count = len(rows) * max(x1 - max(x0, 0), 0)
+    return total / (255 * count) if count else 0.0
+
+
+def box_hue(rgb, box, move, phase):
+    """The hue of the box's mean colour in degrees, and its saturation."""
+    x0, x1, y0, y1 = box_pixels(rgb, box, move, phase)
+    sums, count = [0, 0, 0], 0
+    for row in rgb[4][max(y0, 0):max(y1, 0)]:
+        part = row[3 * max(x0, 0):3 * max(x1, 0)]
+        for c in range(3):
+            sums[c] += sum(part[c::3])
+        count += len(part) // 3
+    if count == 0:
+        return None, 0.0
+    hue, saturation, _ = colorsys.rgb_to_hsv(*(v / (255 * count) for v in sums))
+    return round(hue * 360) % 360, saturation
+
+
 def measure(escprint, producer, work, reference):
-    name, kind, printer_class, resolution, make, _ = producer
+    name, kind, printer_class, resolution, make, _, family, colour = producer
     stream = make(work)
     with open(os.path.join(work, "script"), "w") as script:
         script.write("-job.bin\n")
@@ -328,21 +497,49 @@ def measure(escprint, producer, work, reference):
     pages = sorted(glob.glob(os.path.join(work, "pages", "page-*.png")))
     figures = {"name": name, "kind": "%s, %s" % (kind, resolution), "bytes": os.path.getsize(stream),
                "status": run.returncode, "pages": len(pages), "size": None, "iou": 0.0,
-               "move": None, "ink": 0.0}
+               "move": None, "grey": None, "black": None, "hues": None, "family": family,
+               "reference": reference}
     if pages:
         png = read_png(pages[0])
         figures["size"] = (png[0] / png[2], png[1] / png[3])
-        figures["iou"], figures["move"], grid = align(reference, png)
-        ref_ink = sum(bits.bit_count() for bits in reference[0])
-        figures["ink"] = sum(bits.bit_count() for bits in grid[0]) / ref_ink
+        figures["iou"], figures["move"], _, phase = align(reference["grid"], png, masked=True)
+        figures["grey"] = box_darkness(png, GREY_BOX, figures["move"], phase)
+        figures["black"] = box_darkness(png, BLACK_BOX, figures["move"], phase)
+        if colour:
+            rgb = read_png(pages[0], rgb=True)
+            figures["hues"] = [(colour_name, want) + box_hue(rgb, box, figures["move"], phase)
+                               for colour_name, want, box in COLOUR_BOXES]
     figures["page"] = (run.returncode == 0 and figures["pages"] == 1 and figures["size"] is not None
                        and all(abs(s - l) <= 0.01 * l for s, l in zip(figures["size"], LETTER)))
     return figures
 
 
+def hue_right(hue, want, saturation):
+    return hue is not None and saturation >= 0.2 and \
+        min(abs(hue - want), 360 - abs(hue - want)) <= HUE_TOLERANCE
+
+
+def misses(f):
+    """The aims the producer's page misses, in words; none: it reaches them."""
+    missed = []
+    if not f["page"]:
+        missed.append("%d pages" % f["pages"] if f["pages"] != 1 else "page size")
+    if f["iou"] < IOU_AIM:
+        missed.append("IoU")
+    low, high = GREY_AIM["gutenprint" if f["family"] == GP else "ghostscript"]
+    if f["grey"] is None or not low <= f["grey"] <= high:
+        missed.append("grey")
+    if f["black"] is None or f["black"] < BLACK_AIM:
+        missed.append("black")
+    for colour_name, want, hue, saturation in f["hues"] or []:
+        if not hue_right(hue, want, saturation):
+            missed.append(colour_name)
+    return missed
+
+
 def verdict(f):
     """0 for a producer that holds, 1 for one that fails, 77 for measured."""
-    if f["page"] and f["iou"] >= AIM:
+    if not misses(f):
         return 0
     if f["name"] not in MUST_HOLD:
         return 77
@@ -351,26 +548,40 @@ def verdict(f):
 
 def reference_grid(work, device, resolution):
     """Ghostscript's own rendering of the test page at the producer's
-    resolution, on the grid. In pngmono its grey ramp is halftoned much as
-    Ghostscript's printer devices halftone theirs: eps9high's dots struck as
-    one pixel each agree with it at an IoU of 0.95."""
+    resolution: its grid, and its grey and black boxes' darkness. In
+    pngmono its grey ramp is halftoned much as Ghostscript's printer devices
+    halftone theirs: eps9high's dots struck as one pixel each agree with it
+    at an IoU of 0.95."""
     out = os.path.join(work, "reference-%s-%s.png" % (device, resolution))
     subprocess.run(GS + ["-sDEVICE=" + device, "-r" + resolution, "-sOutputFile=" + out,
                          os.path.join(work, "page.ps")], check=True)
-    return ink_grid(read_png(out))
+    png = read_png(out)
+    return {"grid": ink_grid(png), "grey": box_darkness(png, GREY_BOX),
+            "black": box_darkness(png, BLACK_BOX)}
 
 
 def describe(f):
     size = "%.2f x %.2f in" % f["size"] if f["size"] else "-"
-    move = "%+d, %+d" % f["move"] if f["move"] else "-"
-    return "| %s | %s | %d | %d | %s | %s | %.3f | %.2f | %s |" % (
-        f["name"], f["kind"], f["bytes"], f["pages"], size, move, f["iou"], f["ink"],
-        "reaches the aim" if f["page"] and f["iou"] >= AIM else
-        {0: "holds %.2f" % MUST_REACH, 1: "FAILS", 77: "measured"}[verdict(f)])
+    ref = f["reference"]
+
+    def dark(value, own):
+        return "-" if value is None else "%.2f (%.2f)" % (value, own)
+    hues = "-"
+    if f["hues"]:
+        hues = " ".join("%s %s" % (name[0], "-" if hue is None else "%d%s" % (
+            hue, "" if hue_right(hue, want, sat) else "!")) for name, want, hue, sat in f["hues"])
+    missed = misses(f)
+    return "| %s | %s | %d | %s | %.3f | %s | %s | %s | %s |" % (
+        f["name"], f["kind"], f["pages"], size, f["iou"], dark(f["grey"], ref["grey"]),
+        dark(f["black"], ref["black"]), hues,
+        "reaches the aims" if not missed else "%s: %s" % (
+            {0: "holds %.2f" % MUST_REACH, 1: "FAILS", 77: "measured"}[verdict(f)],
+            ", ".join(missed)))
 
 
-HEADER = ("| producer | stream | bytes | pages out | page size | move (cells) | IoU | ink ratio"
-          " | |\n|---|---|---|---|---|---|---|---|---|")
+HEADER = ("| producer | stream | pages out | page size | IoU of black | grey box (Ghostscript's)"
+          " | black box (Ghostscript's) | hues of r g b c m y | |\n"
+          "|---|---|---|---|---|---|---|---|---|")
 
 
 def self_test():
@@ -384,7 +595,7 @@ def self_test():
     with tempfile.TemporaryDirectory(prefix="escp-fidelity-") as work:
         with open(os.path.join(work, "page.ps"), "wb") as page:
             page.write(TEST_PAGE)
-        reference = reference_grid(work, "pngmono", "240x240")
+        reference = reference_grid(work, "pngmono", "240x240")["grid"]
         png = read_png(os.path.join(work, "reference-pngmono-240x240.png"))
         width, height, dpi_x, dpi_y, rows = png
         # 9.25 cells right and 12.5 down, more than a cell's part each way.
@@ -397,7 +608,7 @@ def self_test():
             if abs(got[0] - iou) > 1e-9 or (move is not None and got[1] != move):
                 faults.append("%s: IoU %.3f at %s, not %.3f at %s" % (name, got[0], got[1], iou,
                                                                          move))
-        grey = reference_grid(work, "pnggray", "240x240")
+        grey = reference_grid(work, "pnggray", "240x240")["grid"]
         iou = best_agreement(grey, reference)[0]
         if iou < 0.75:  # the ramp halftoned or grey differs; a misread page is far below
             faults.append("1-bit against grey: IoU %.3f" % iou)
@@ -453,8 +664,11 @@ def main():
             print(describe(figures), flush=True)
             status = max(status, verdict(figures)) if status != 1 else 1
         if len(args) == 2:
-            print("\nIoU aimed at: %.2f, held by %s at %.2f; ink ratio: the page's inked cells"
-                  " over the reference's" % (AIM, ", ".join(MUST_HOLD), MUST_REACH))
+            print("\nAims: IoU of black %.2f, black box %.2f, grey box %.2f-%.2f (Gutenprint) or"
+                  " %.2f-%.2f (Ghostscript's devices), hues within %d degrees; %s hold an IoU of"
+                  " %.2f" % ((IOU_AIM, BLACK_AIM) + GREY_AIM["gutenprint"] +
+                             GREY_AIM["ghostscript"] + (HUE_TOLERANCE, ", ".join(MUST_HOLD),
+                                                        MUST_REACH)))
             return 0
         return status
 

@@ -62,9 +62,12 @@ bool keep(void)
 /* Prints the bytes on a fresh printer of the class and hands over every
  * page, the last one too if it has ink. */
 void print(const std::string &bytes, escp_printer_class printer = ESCP_LQ,
-           escp_paper paper = ESCP_LETTER)
+           escp_paper paper = ESCP_LETTER, const char *model = nullptr)
 {
     escp_choose(printer, paper);
+    if (model != nullptr) {
+        EXPECT_TRUE(escp_choose_model(model)) << model;
+    }
     escp_page_done = keep;
     pages.clear();
     escp_reset();
@@ -261,6 +264,11 @@ TEST(EscpLq, LqUnits)
 
 /* Each column's bytes are the pins from the top, the most significant bit
  * first: every dot must land where its pin is (3 by 3 pixels at 360 dpi). */
+bool inked(const page_summary &page, int x, int y)
+{
+    return (page.rows[y][x / 8] & (0x80 >> (x % 8))) != 0;
+}
+
 TEST(EscpLq, BitImageModesPutEachPinWhereItBelongs)
 {
     struct {
@@ -286,15 +294,21 @@ TEST(EscpLq, BitImageModesPutEachPinWhereItBelongs)
                     continue;
                 int column = static_cast<int>(i) / c.bytes_per_column;
                 int pin = static_cast<int>(i) % c.bytes_per_column * 8 + bit;
-                for (int dy = 0; dy < 3; dy++)
-                    for (int dx = 0; dx < 3; dx++)
-                        expected[pin * c.pin_pixels + dy][90 + column * 360 / c.dpi + dx] = true;
+                int top = pin * c.pin_pixels, left = 90 + column * 360 / c.dpi, ink = 0;
+                for (int dy = 0; dy < 4; dy++)
+                    for (int dx = 0; dx < 4; dx++) {
+                        expected[top + dy][left + dx] = true;
+                        ink += inked(page, left + dx, top + dy);
+                    }
+                EXPECT_GE(ink, 3) << "ESC * " << c.mode << ": byte " << i << " bit " << bit;
             }
+        /* A pin's round dot of 0.2 mm, 2.8 pixels, within the 4 by 4 from
+         * its top left. */
         int wrong = 0;
         for (int y = 0; y < 120; y++)
             for (int x = 0; x < page.width; x++)
-                wrong += ((page.rows[y][x / 8] & (0x80 >> (x % 8))) != 0) != expected[y][x];
-        EXPECT_EQ(wrong, 0) << "ESC * " << c.mode << ": pixels that differ";
+                wrong += inked(page, x, y) && !expected[y][x];
+        EXPECT_EQ(wrong, 0) << "ESC * " << c.mode << ": pixels inked where no pin struck";
         EXPECT_LT(page.bottom, 120) << "ESC * " << c.mode << ": ink below the image";
     }
 }
@@ -332,10 +346,56 @@ TEST(EscpRaster, BandsWithoutPageFormatStartAtTheTopOfForm)
           ESCP_ESCP2);
     ASSERT_EQ(pages.size(), 1u);
     const page_summary &page = pages[0];
-    EXPECT_EQ(page.top, 45 + 157) << "ESC ( v from the top of form";
-    EXPECT_EQ(page.bottom, 45 + 157 + 24 + 1) << "the second band a line feed of 24/360 below";
-    EXPECT_EQ(page.left, 45) << "1/8 inch in";
-    EXPECT_EQ(page.right, 45 + 15) << "16 dots, both bands from the left margin";
+    /* Each droplet covers its cell's corners: it may reach a pixel beyond. */
+    EXPECT_NEAR(page.top, 45 + 157, 1) << "ESC ( v from the top of form";
+    EXPECT_NEAR(page.bottom, 45 + 157 + 24 + 1, 1) << "the second band a line feed of 24/360 below";
+    EXPECT_NEAR(page.left, 45, 1) << "1/8 inch in";
+    EXPECT_NEAR(page.right, 45 + 15, 1) << "16 dots, both bands from the left margin";
+}
+
+/* ESC . 3: Ghostscript's stcolor writes the same page as delta rows; and
+ * ESC . 2 (TIFF), whose rows are the commands' own: both print what the
+ * plain bands print. */
+int differing_rows(const page_summary &a, const page_summary &b)
+{
+    if (a.rows.size() != b.rows.size())
+        return -1;
+    int differ = 0;
+    for (size_t y = 0; y < a.rows.size(); y++)
+        differ += a.rows[y] != b.rows[y];
+    return differ;
+}
+
+TEST(EscpRaster, DeltaRowAndTiffPrintAsPlainBands)
+{
+    print(fixture("escp2-stcolor.prn"), ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    page_summary plain = pages[0];
+    print(fixture("escp2-stcolor-deltarow.prn"), ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u) << "one page, not the data as text";
+    EXPECT_EQ(differing_rows(pages[0], plain), 0);
+
+    /* 3 rows: ff 0f at 2 bytes in, then the same row, then 0f f0 in cyan
+     * from the left end. */
+    const std::string rows = bytes({0x1b, '.', 0, 10, 10, 3, 32, 0, 0, 0, 0xff, 0x0f}) +
+                             bytes({0, 0, 0xff, 0x0f, 0, 0, 0, 0}) + "\r";
+    print(rows, ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    plain = pages[0];
+    /* E4 MOVX in bytes; COLR 0; MOVX 2; XFER 3 coded bytes (ff 0f as
+     * they are); MOVY 1; the same again; MOVY 1; EXIT */
+    const std::string row = bytes({0x80, 0x42, 0x23, 0x01, 0xff, 0x0f, 0x61});
+    print(bytes({0x1b, '.', 2, 10, 10, 1, 0, 0, 0xe4}) + row + row + bytes({0xe2}) + "\r",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(differing_rows(pages[0], plain), 0) << "TIFF";
+    /* Delta rows: the second row is the seed as it stands, the third the
+     * seed emptied (CLR). */
+    print(bytes({0x1b, '.', 3, 10, 10, 1, 0, 0, 0xe4}) + row + bytes({0x61, 0x80, 0xe1, 0x61}) +
+              bytes({0xe3}) + "\r",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(differing_rows(pages[0], plain), 0) << "delta row";
 }
 
 /* ESC i r c b nL nH mL mH, 2 bits a dot: the dots of ESC ( D's size. */
@@ -353,6 +413,93 @@ TEST(EscpRaster, TransferWithDotSizes)
           ESCP_ESCP2);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].rows, plain.rows) << "run-length coded, the same";
+}
+
+/* A hostile band: 65535 bytes of dots each half an inch wide, at 255/1
+ * inch, reach millions of inches right; what falls off the page is lost and
+ * the print position stays on the paper. */
+TEST(EscpRaster, BandFarBeyondThePageStaysOnIt)
+{
+    print(bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'D', 4, 0, 0x01, 0x00, 0xff, 0xff}) +
+              bytes({0x1b, 'i', 0, 0, 1, 0xff, 0xff, 1, 0}) + std::string(65535, '\xff') + "X",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_LT(pages[0].right, pages[0].width);
+    EXPECT_LT(pages[0].bottom, pages[0].height);
+
+    /* Delta rows moved right and down by 2^31 again and again, with rows
+     * of 255/1 inch, and dots there. */
+    std::string moves;
+    for (int i = 0; i < 300; i++)
+        moves +=
+            bytes({0x54, 0xff, 0xff, 0xff, 0x7f, 0x74, 0xff, 0xff, 0xff, 0xff, 0x22, 0x01, 0xff});
+    print(bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '.', 3, 0xff, 0xff, 1, 0, 0, 0x22, 0x01, 0xff}) +
+              moves + bytes({0xe3}) + "X",
+          ESCP_ESCP2);
+    ASSERT_EQ(pages.size(), 1u) << "the dots on the first row, and the X";
+}
+
+long plane_ink(const page_summary &page, int plane)
+{
+    size_t row_bytes = static_cast<size_t>(page.width + 7) / 8;
+    long ink = 0;
+    for (const std::string &row : page.rows)
+        for (size_t i = 0; i < row_bytes; i++)
+            ink += __builtin_popcount(static_cast<uint8_t>(row[plane * row_bytes + i]));
+    return ink;
+}
+
+/* A Stylus C88 at 360 dpi (ESC ( e 00 10): its small droplet holds 0.28 of
+ * the large one's ink and covers that share of its area; its large one
+ * spreads over about 4 of the cells. */
+TEST(EscpRaster, DropletSizesOfTheModel)
+{
+    const std::string setup = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'e', 2, 0, 0, 0x10}) +
+                              bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40});
+    auto ink_of = [&](int size) {
+        /* 8 rows of 16 dots, 2 bits a dot, every fifth dot and row (so that
+         * the dots fall on every part of the pixels) */
+        std::string row;
+        for (int i = 0; i < 4; i++)
+            row += bytes({size << 6, size << 4, size << 2, size, 0});
+        std::string job = setup;
+        for (int i = 0; i < 8; i++) {
+            job += bytes({0x1b, 'i', 0, 0, 2, 20, 0, 1, 0}) + row;
+            job += bytes({0x1b, '(', 'v', 2, 0, 5, 0, '\r'});
+        }
+        print(job, ESCP_ESCP2, ESCP_LETTER, "escp2-c88");
+        EXPECT_EQ(pages.size(), 1u);
+        return pages.empty() ? 0 : plane_ink(pages[0], 0);
+    };
+    double large = static_cast<double>(ink_of(3)), small = static_cast<double>(ink_of(1));
+    /* each large droplet: a disc of 310/120 = 2.6 pixels */
+    EXPECT_NEAR(large / (8 * 16), 3.14159 / 4 * 2.58 * 2.58, 0.8);
+    EXPECT_NEAR(small / large, 0.28, 0.06);
+}
+
+/* The C88's head holds magenta 1/3 inch and yellow 2/3 inch above the
+ * black rows, and its driver states the sheet 1/3 inch longer than it is:
+ * rows sent at one place land at the colour's own, on a page of the
+ * sheet's length. */
+TEST(EscpRaster, StackedHeadPrintsEachColourInPlace)
+{
+    auto top_of = [](uint8_t colour) {
+        std::string job = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'U', 1, 0, 10}) +
+                          bytes({0x1b, '(', 'S', 8, 0, 0xe8, 0x0b, 0, 0, 0xf0, 0x0f, 0, 0}) +
+                          bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40}) +
+                          bytes({0x1b, '(', 'V', 2, 0, 0x68, 0x01}) + /* 1 inch down */
+                          bytes({0x1b, 'i', colour, 0, 1, 2, 0, 1, 0, 0xff, 0xff, '\r'});
+        print(job, ESCP_ESCP2, ESCP_LETTER, "escp2-c88");
+        EXPECT_EQ(pages.size(), 1u);
+        if (pages.empty())
+            return -1;
+        EXPECT_EQ(pages[0].height, 11 * 360) << "the sheet, not the 11.33 inches stated";
+        return pages[0].top;
+    };
+    int black = top_of(0), magenta = top_of(1), yellow = top_of(4), cyan = top_of(2);
+    EXPECT_NEAR(cyan, black, 1);
+    EXPECT_NEAR(black - magenta, 120, 1);
+    EXPECT_NEAR(black - yellow, 240, 1);
 }
 
 TEST(EscpRaster, ColoursBlendAsInks)

@@ -122,13 +122,12 @@ TEST(EscpGeometry, FormFeedAndPageLengthStartNewPages)
 }
 
 /* Each data byte is a column of 8 dots, the top pin in the most significant
- * bit, 1/72 inch (3 pixels) apart. The page must hold exactly the dots (3
- * by 3 pixels, about 1/72 inch as an FX pin strikes them) of the pins that
- * struck. */
+ * bit, 1/72 inch (3 pixels) apart. The page must hold the round dots (a
+ * pin's 0.36 mm: 3.4 by 3.1 pixels) of the pins that struck, each within
+ * the 4 by 4 pixels from its top left, and no ink elsewhere. */
 void expect_columns(const std::string &command, int pixels_per_column,
                     const std::vector<uint8_t> &columns)
 {
-    static const char *const dot[3] = {"###", "###", "###"};
     std::string bytes = "\x1b" + command;
     bytes += static_cast<char>(columns.size() % 256);
     bytes += static_cast<char>(columns.size() / 256);
@@ -138,19 +137,21 @@ void expect_columns(const std::string &command, int pixels_per_column,
 
     std::vector<std::vector<bool>> expected(40, std::vector<bool>(page_width()));
     for (size_t i = 0; i < columns.size(); i++)
-        for (int pin = 0; pin < 8; pin++)
-            if (columns[i] & (0x80 >> pin))
-                for (int row = 0; row < 3; row++)
-                    for (int column = 0; column < 3; column++)
-                        if (dot[row][column] == '#')
-                            expected[pin * 3 + row]
-                                    [COLUMN_0 + static_cast<int>(i) * pixels_per_column + column] =
-                                        true;
+        for (int pin = 0; pin < 8; pin++) {
+            if (!(columns[i] & (0x80 >> pin)))
+                continue;
+            int left = COLUMN_0 + static_cast<int>(i) * pixels_per_column;
+            for (int row = 0; row < 4; row++)
+                for (int column = 0; column < 4; column++)
+                    expected[pin * 3 + row][left + column] = true;
+            EXPECT_GE(count_ink(left, left + 4, pin * 3, pin * 3 + 4), 4)
+                << command << ": column " << i << " pin " << pin;
+        }
     int wrong = 0;
     for (int y = 0; y < 40; y++)
         for (int x = 0; x < page_width(); x++)
-            wrong += page_pixel(x, y) != expected[y][x];
-    EXPECT_EQ(wrong, 0) << command << ": pixels that differ";
+            wrong += page_pixel(x, y) && !expected[y][x];
+    EXPECT_EQ(wrong, 0) << command << ": pixels inked where no pin struck";
     EXPECT_EQ(count_ink(), count_ink(0, page_width(), 0, 40)) << command << ": ink elsewhere";
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,38 +180,45 @@ TEST(EscpUserCharacters, DotsLandWhereTheyWereSent)
                     dots[column][byte * 8 + bit] = value & (0x80 >> bit);
             }
         print(c.definition + pattern + "\x1b%\x01" + "A", c.printer);
-        /* Each dot is the pin's dot at its place; nothing else is inked. An
-         * ESC/P2 printer's droplet is a pixel, struck twice down to fill
-         * the 24-pin row of 1/180 inch. */
-        int dot_width = c.printer == ESCP_ESCP2 ? 1 : 3;
-        int dot_height = c.printer == ESCP_ESCP2 ? 2 : 3;
-        std::vector<std::vector<bool>> want(200, std::vector<bool>(page_width()));
-        int column_0 = first_inked_column(0);
-        int first_set = c.columns;
-        for (int column = 0; column < c.columns && first_set == c.columns; column++)
-            for (int row = 0; row < c.rows; row++)
-                if (dots[column][row])
-                    first_set = column;
-        int x0 = column_0 - first_set * c.across;
+        /* Each dot is the pin's round dot centred at its place, the cell
+         * starting at column 0 after the left space; nothing else is
+         * inked. The pin is 0.36 mm on an FX, 0.2 mm on a 24-pin head. */
+        double pin_mm = c.printer == ESCP_FX ? 0.36 : 0.2;
+        double radius_across = pin_mm / 25.4 * page_dpi_across() / 2;
+        double radius_down = pin_mm / 25.4 * page_dpi_down() / 2;
+        int margin = c.printer == ESCP_ESCP2 ? 45 : c.printer == ESCP_FX ? 60 : 90;
+        int x0 = margin + c.left * c.across;
         int top = c.printer == ESCP_ESCP2 ? 45 : 0; /* 1/8 inch */
+        std::vector<std::pair<double, double>> centres;
         for (int column = 0; column < c.columns; column++)
             for (int row = 0; row < c.rows; row++)
                 if (dots[column][row])
-                    for (int y = 0; y < dot_height; y++)
-                        for (int x = 0; x < dot_width; x++)
-                            want[top + (row + c.first_row) * c.down + y]
-                                [x0 + column * c.across + x] = true;
-        long differ = 0, inked = 0;
+                    centres.emplace_back(x0 + column * c.across + radius_across,
+                                         top + (row + c.first_row) * c.down + radius_down);
+        ASSERT_GT(centres.size(), 20u);
+        long missing = 0, stray = 0;
+        for (const auto &[cx, cy] : centres)
+            missing += !page_pixel(static_cast<int>(cx), static_cast<int>(cy));
         for (int y = 0; y < 200; y++)
             for (int x = 0; x < page_width(); x++) {
-                differ += page_pixel(x, y) != want[y][x];
-                inked += want[y][x];
+                if (!page_pixel(x, y))
+                    continue;
+                /* A pixel is inked where part of it lies within a dot. */
+                bool near = std::any_of(centres.begin(), centres.end(), [&](const auto &centre) {
+                    double dx =
+                        std::max(0.0, std::abs(x + 0.5 - centre.first) - 0.5) / radius_across;
+                    double dy =
+                        std::max(0.0, std::abs(y + 0.5 - centre.second) - 0.5) / radius_down;
+                    return dx * dx + dy * dy <= 1;
+                });
+                stray += !near;
             }
-        EXPECT_GT(inked, 50);
-        EXPECT_EQ(differ, 0) << testing::PrintToString(c.definition);
-        /* The left space: the character's cell starts at column 0. */
-        int margin = c.printer == ESCP_ESCP2 ? 45 : c.printer == ESCP_FX ? 60 : 90;
-        EXPECT_EQ(x0, margin + c.left * c.across) << testing::PrintToString(c.definition);
+        EXPECT_EQ(missing, 0) << testing::PrintToString(c.definition);
+        EXPECT_EQ(stray, 0) << testing::PrintToString(c.definition);
+        double leftmost = page_width();
+        for (const auto &centre : centres)
+            leftmost = std::min(leftmost, centre.first - radius_across);
+        EXPECT_NEAR(first_inked_column(0), leftmost, 1) << testing::PrintToString(c.definition);
     }
 }
 
@@ -247,9 +255,15 @@ TEST(EscpUserCharacters, UndefinedAndTooWide)
 }
 
 /* Double height draws each row twice as tall: its rows taken in pairs give
- * the character as it is. */
+ * the character as it is. A round dot's edge falls on a pixel row of its
+ * own, differently in the two, so a pixel counts as matched where the other
+ * has ink in its column within a row of it. */
 TEST(EscpText, DoubleHeightSqueezedBackIsThePlainCharacter)
 {
+    auto bit = [](const std::vector<std::string> &rows, long y, size_t byte) {
+        return y < 0 || y >= static_cast<long>(rows.size()) ? 0
+                                                            : static_cast<uint8_t>(rows[y][byte]);
+    };
     for (escp_printer_class printer : classes) {
         for (const char *mode : {"", "\x1bx\x01", "\x1bx\x01\x1bk\x01"}) {
             auto plain = page_of(std::string(mode) + "Hg", printer);
@@ -257,18 +271,26 @@ TEST(EscpText, DoubleHeightSqueezedBackIsThePlainCharacter)
                                                     "Hg",
                                 printer);
             size_t top = printer == ESCP_ESCP2 ? 45 : 0; /* the line's top */
-            long differ = 0, inked = 0;
-            for (size_t y = top; y < top + 150; y++) {
+            std::vector<std::string> squeezed(plain.size(), std::string(plain[0].size(), '\0'));
+            for (size_t y = top; y < top + 150; y++)
                 for (size_t byte = 0; byte < plain[y].size(); byte++) {
                     size_t from = top + 2 * (y - top);
-                    auto squeezed = static_cast<uint8_t>(tall[from][byte] | tall[from + 1][byte]);
-                    differ += __builtin_popcount(squeezed ^ static_cast<uint8_t>(plain[y][byte]));
-                    inked += __builtin_popcount(static_cast<uint8_t>(plain[y][byte]));
+                    squeezed[y][byte] = static_cast<char>(tall[from][byte] | tall[from + 1][byte]);
+                }
+            long differ = 0, inked = 0;
+            for (long y = static_cast<long>(top); y < static_cast<long>(top) + 150; y++) {
+                for (size_t byte = 0; byte < plain[y].size(); byte++) {
+                    unsigned near_plain =
+                        bit(plain, y - 1, byte) | bit(plain, y, byte) | bit(plain, y + 1, byte);
+                    unsigned near_squeezed = bit(squeezed, y - 1, byte) | bit(squeezed, y, byte) |
+                                             bit(squeezed, y + 1, byte);
+                    differ += __builtin_popcount(bit(squeezed, y, byte) & ~near_plain);
+                    differ += __builtin_popcount(bit(plain, y, byte) & ~near_squeezed);
+                    inked += __builtin_popcount(bit(plain, y, byte));
                 }
             }
             EXPECT_GT(inked, 100);
-            /* The FX NLQ rows, 1.5 pixels apart, round differently. */
-            EXPECT_LT(differ, inked / 5) << printer << testing::PrintToString(mode);
+            EXPECT_LT(differ, inked / 20) << printer << testing::PrintToString(mode);
         }
     }
 }
@@ -422,11 +444,12 @@ TEST(EscpText, JustificationStylesAndScoreLines)
         print("\x1b(-\x03\x00\x01\x02\x01\x1b(-\x03\x00\x01\x02\x00HHHH"s, printer); /* and off */
         EXPECT_EQ(ink(), plain) << printer;
     }
-    /* Outline: on the ESC/P2 grid the strokes are wide enough to have
-     * insides. */
-    print("HHHH", ESCP_ESCP2);
+    /* Outline: in 24 points on the ESC/P2 grid the strokes are wide enough
+     * to have insides (in 10.5 points a stroke is narrower than two of the
+     * 0.2 mm dots, and its edges' dots cover it). */
+    print("\x1bX\x01\x30\x00HHHH"s, ESCP_ESCP2);
     long plain = ink();
-    print("\x1bq\x01HHHH", ESCP_ESCP2);
+    print("\x1bX\x01\x30\x00\x1bq\x01HHHH"s, ESCP_ESCP2);
     EXPECT_LT(ink(), plain * 9 / 10);
     EXPECT_GT(ink(), plain / 4);
 }

@@ -1,0 +1,41 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/*
+ * Where ink lands: a pin's dot, or a droplet of one of the model's sizes in
+ * one of its inks, drawn round and of the size the printer's dot is (the
+ * facts are in models.cpp).
+ */
+#include "../page/page.h"
+#include "models.h"
+#include "state.h"
+
+/* Units to the page's pixels in 1/16, for page_dot. */
+static int sixteenths_across(long long units)
+{
+    return static_cast<int>(units * page_dpi_across() * 16 / INCH);
+}
+
+static int sixteenths_down(long long units)
+{
+    return static_cast<int>(units * page_dpi_down() * 16 / INCH);
+}
+
+void strike(int x, int y, unsigned inks)
+{
+    int diameter = pin_diameter(escp.printer_class);
+    page_dot(sixteenths_across(x + diameter / 2), sixteenths_down(y + diameter / 2),
+             sixteenths_across(diameter), sixteenths_down(diameter), inks);
+}
+
+void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned inks)
+{
+    const escp2_model &model = *escp.model;
+    int diameter = droplet_diameter(model, escp.dot_code, cell_across, cell_down, size);
+    int centre_down = (cell_across < cell_down ? cell_across : cell_down) / 2;
+    for (int plane = 0; plane < PAGE_INKS; plane++) {
+        if (!(inks & (1u << plane)))
+            continue;
+        long long down = static_cast<long long>(y) + centre_down - model.head_offset[plane];
+        page_dot(sixteenths_across(x + cell_across / 2), sixteenths_down(down),
+                 sixteenths_across(diameter), sixteenths_down(diameter), 1u << plane);
+    }
+}
