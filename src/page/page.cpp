@@ -116,10 +116,19 @@ const unsigned char *page_row(int y, int plane)
     return raster[plane] + static_cast<long>(y) * row_bytes;
 }
 
-/* Where each pixel is sampled, by its column and row modulo 4: the index
- * of a 4 by 4 grid of points, spread so that neighbours lie far apart. */
-static const int sample_order[4][4] = {
-    {0, 10, 2, 8}, {5, 15, 7, 13}, {1, 11, 3, 9}, {4, 14, 6, 12}};
+/* Where each pixel is sampled: one of 8 by 8 points inside it, chosen by
+ * its column and row modulo 8 so that every 8 by 8 block of pixels takes
+ * each point once and neighbours lie far apart. Points 1/8 pixel apart
+ * measure a droplet smaller than a pixel to a few percent of its area. */
+static int sample_x(int column, int row)
+{
+    return (3 * column + 2 * row) & 7;
+}
+
+static int sample_y(int column, int row)
+{
+    return (2 * column + 3 * row) & 7;
+}
 
 /* A dot's pixels, for one sub-pixel place of its centre and one phase of
  * the pixel grid: row j's bit i is the pixel (left + i, top + j). */
@@ -129,8 +138,8 @@ struct dot_stamp {
 };
 struct dot_shape {
     int fraction_x, fraction_y, across, down;
-    bool made;
-    dot_stamp phase[16];
+    uint64_t made; /* a bit for each phase whose stamp is made */
+    dot_stamp phase[64];
 };
 
 static void make_stamp(dot_stamp *stamp, const dot_shape &shape, int phase_x, int phase_y)
@@ -148,9 +157,9 @@ static void make_stamp(dot_stamp *stamp, const dot_shape &shape, int phase_x, in
     for (int j = top; j <= bottom; j++) {
         uint64_t bits = 0;
         for (int i = left; i <= right; i++) {
-            int sample = sample_order[(phase_y + j) & 3][(phase_x + i) & 3];
-            long long dx = 2LL * (i * 16 + (sample & 3) * 4 + 2 - shape.fraction_x);
-            long long dy = 2LL * (j * 16 + (sample >> 2) * 4 + 2 - shape.fraction_y);
+            int column = phase_x + i, row = phase_y + j;
+            long long dx = 2LL * (i * 16 + sample_x(column, row) * 2 + 1 - shape.fraction_x);
+            long long dy = 2LL * (j * 16 + sample_y(column, row) * 2 + 1 - shape.fraction_y);
             if (dx * dx * d2 + dy * dy * a2 <= a2 * d2)
                 bits |= uint64_t{1} << (i - left);
         }
@@ -159,23 +168,32 @@ static void make_stamp(dot_stamp *stamp, const dot_shape &shape, int phase_x, in
 }
 
 /* Printers draw a page with a few dot shapes over and over: the last few
- * are kept. */
+ * are kept, each phase's stamp made when it is first needed. */
 static const dot_stamp &find_stamp(int x, int y, int across, int down)
 {
     static dot_shape shapes[8];
     static int next;
     int fraction_x = x & 15, fraction_y = y & 15;
-    int phase = ((y >> 4) & 3) * 4 + ((x >> 4) & 3);
+    int phase = ((y >> 4) & 7) * 8 + ((x >> 4) & 7);
+    dot_shape *found = nullptr;
     for (dot_shape &shape : shapes)
         if (shape.made && shape.across == across && shape.down == down &&
             shape.fraction_x == fraction_x && shape.fraction_y == fraction_y)
-            return shape.phase[phase];
-    dot_shape &shape = shapes[next];
-    next = (next + 1) % 8;
-    shape = {fraction_x, fraction_y, across, down, true, {}};
-    for (int p = 0; p < 16; p++)
-        make_stamp(&shape.phase[p], shape, p % 4, p / 4);
-    return shape.phase[phase];
+            found = &shape;
+    if (found == nullptr) {
+        found = &shapes[next];
+        next = (next + 1) % 8;
+        found->fraction_x = fraction_x;
+        found->fraction_y = fraction_y;
+        found->across = across;
+        found->down = down;
+        found->made = 0;
+    }
+    if (!(found->made & (uint64_t{1} << phase))) {
+        make_stamp(&found->phase[phase], *found, phase % 8, phase / 8);
+        found->made |= uint64_t{1} << phase;
+    }
+    return found->phase[phase];
 }
 
 void page_dot(int x, int y, int across, int down, unsigned inks)
