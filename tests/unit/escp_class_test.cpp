@@ -480,26 +480,31 @@ TEST(EscpRaster, DropletSizesOfTheModel)
 /* The C88's head holds magenta 1/3 inch and yellow 2/3 inch above the
  * black rows, and its driver states the sheet 1/3 inch longer than it is:
  * rows sent at one place land at the colour's own, on a page of the
- * sheet's length. */
+ * sheet's length. The place moved to is the head's top row's, the
+ * yellow's, where a head of one row prints (Gutenprint's C88 job of the
+ * test page puts its text there only so). */
 TEST(EscpRaster, StackedHeadPrintsEachColourInPlace)
 {
-    auto top_of = [](uint8_t colour) {
+    auto top_of = [](uint8_t colour, const char *model = "escp2-c88") {
         std::string job = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'U', 1, 0, 10}) +
                           bytes({0x1b, '(', 'S', 8, 0, 0xe8, 0x0b, 0, 0, 0xf0, 0x0f, 0, 0}) +
                           bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40}) +
                           bytes({0x1b, '(', 'V', 2, 0, 0x68, 0x01}) + /* 1 inch down */
                           bytes({0x1b, 'i', colour, 0, 1, 2, 0, 1, 0, 0xff, 0xff, '\r'});
-        print(job, ESCP_ESCP2, ESCP_LETTER, "escp2-c88");
+        print(job, ESCP_ESCP2, ESCP_LETTER, model);
         EXPECT_EQ(pages.size(), 1u);
         if (pages.empty())
             return -1;
-        EXPECT_EQ(pages[0].height, 11 * 360) << "the sheet, not the 11.33 inches stated";
+        if (std::string(model) == "escp2-c88") {
+            EXPECT_EQ(pages[0].height, 11 * 360) << "the sheet, not the 11.33 inches stated";
+        }
         return pages[0].top;
     };
     int black = top_of(0), magenta = top_of(1), yellow = top_of(4), cyan = top_of(2);
     EXPECT_NEAR(cyan, black, 1);
     EXPECT_NEAR(black - magenta, 120, 1);
     EXPECT_NEAR(black - yellow, 240, 1);
+    EXPECT_NEAR(yellow, top_of(0, "escp2-880"), 1);
 }
 
 TEST(EscpRaster, ColoursBlendAsInks)
