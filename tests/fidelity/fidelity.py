@@ -53,10 +53,11 @@ import zlib
 # The producers whose streams the printer renders: every one must hold.
 MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro", "cups9", "epson-180", "lq850", "necp6",
              "epsonc", "cups24", "st800", "stcolor", "stcolor-delta", "gutenprint", "gp-400",
-             "gp-400-720", "gp-880", "gp-3000"]
+             "gp-400-720", "gp-880", "gp-3000", "gp-c88", "gp-c88-720", "gp-sx100", "gp-cx4800",
+             "gp-r220"]
 
 # The IoU of black they must reach: a floor under today's figures (0.93 to
-# 0.99), so that a change that moves or loses ink fails.
+# 1.00), so that a change that moves or loses ink fails.
 MUST_REACH = 0.85
 
 GRID = 60  # dots per inch of the grid the ink is compared on
