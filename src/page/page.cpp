@@ -119,7 +119,8 @@ const unsigned char *page_row(int y, int plane)
 /* Where each pixel is sampled: one of 8 by 8 points inside it, chosen by
  * its column and row modulo 8 so that every 8 by 8 block of pixels takes
  * each point once and neighbours lie far apart. Points 1/8 pixel apart
- * measure a droplet smaller than a pixel to a few percent of its area. */
+ * give a droplet of 0.44 pixel 0.5 of ink, where 4 by 4 points gave it
+ * 0.25. */
 static int sample_x(int column, int row)
 {
     return (3 * column + 2 * row) & 7;
