@@ -451,12 +451,13 @@ long plane_ink(const page_summary &page, int plane)
 
 /* A Stylus C88 at 360 dpi (ESC ( e 00 10): its small droplet holds 0.28 of
  * the large one's ink and covers that share of its area; its large one
- * spreads over about 4 of the cells. */
+ * spreads over about 4 of the cells. However small, a droplet keeps its
+ * share of ink. */
 TEST(EscpRaster, DropletSizesOfTheModel)
 {
     const std::string setup = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'e', 2, 0, 0, 0x10}) +
                               bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40});
-    auto ink_of = [&](int size) {
+    auto ink_of = [&](int size, const char *model = "escp2-c88") {
         /* 8 rows of 16 dots, 2 bits a dot, every fifth dot and row (so that
          * the dots fall on every part of the pixels) */
         std::string row;
@@ -467,7 +468,7 @@ TEST(EscpRaster, DropletSizesOfTheModel)
             job += bytes({0x1b, 'i', 0, 0, 2, 20, 0, 1, 0}) + row;
             job += bytes({0x1b, '(', 'v', 2, 0, 5, 0, '\r'});
         }
-        print(job, ESCP_ESCP2, ESCP_LETTER, "escp2-c88");
+        print(job, ESCP_ESCP2, ESCP_LETTER, model);
         EXPECT_EQ(pages.size(), 1u);
         return pages.empty() ? 0 : plane_ink(pages[0], 0);
     };
@@ -475,6 +476,10 @@ TEST(EscpRaster, DropletSizesOfTheModel)
     /* each large droplet: a disc of 310/120 = 2.6 pixels */
     EXPECT_NEAR(large / (8 * 16), 3.14159 / 4 * 2.58 * 2.58, 0.8);
     EXPECT_NEAR(small / large, 0.28, 0.06);
+    /* The CX4800's small droplet, 0.15 of the large one's ink, is smaller
+     * than a pixel: 93/120 pixel drawn as 12/16, 0.44 of a pixel's area,
+     * and keeps it (point samples 1/4 pixel apart gave it 0.25). */
+    EXPECT_NEAR(ink_of(1, "escp2-cx4800") / (8.0 * 16), 0.44, 0.08);
 }
 
 /* The C88's head holds magenta 1/3 inch and yellow 2/3 inch above the
