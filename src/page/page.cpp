@@ -116,19 +116,19 @@ const unsigned char *page_row(int y, int plane)
     return raster[plane] + static_cast<long>(y) * row_bytes;
 }
 
-/* Where each pixel is sampled: one of 8 by 8 points inside it, chosen by
- * its column and row modulo 8 so that every 8 by 8 block of pixels takes
- * each point once and neighbours lie far apart. Points 1/8 pixel apart
- * give a droplet of 0.44 pixel 0.5 of ink, where 4 by 4 points gave it
- * 0.25. */
+/* Where each pixel is sampled: one of 16 by 16 points inside it, chosen
+ * by its column and row modulo 16 so that every 16 by 16 block of pixels
+ * takes each point once and neighbours lie far apart. Points 1/16 pixel
+ * apart measure a droplet smaller than a pixel to a few percent: one of
+ * 0.44 pixel's area gets 0.44 of ink, where 4 by 4 points gave it 0.25. */
 static int sample_x(int column, int row)
 {
-    return (3 * column + 2 * row) & 7;
+    return (3 * column + 2 * row) & 15;
 }
 
 static int sample_y(int column, int row)
 {
-    return (2 * column + 3 * row) & 7;
+    return (2 * column + 3 * row) & 15;
 }
 
 /* A dot's pixels, for one sub-pixel place of its centre and one phase of
@@ -139,8 +139,9 @@ struct dot_stamp {
 };
 struct dot_shape {
     int fraction_x, fraction_y, across, down;
-    uint64_t made; /* a bit for each phase whose stamp is made */
-    dot_stamp phase[64];
+    bool used;
+    uint64_t made[4]; /* a bit for each phase whose stamp is made */
+    dot_stamp phase[256];
 };
 
 static void make_stamp(dot_stamp *stamp, const dot_shape &shape, int phase_x, int phase_y)
@@ -159,8 +160,8 @@ static void make_stamp(dot_stamp *stamp, const dot_shape &shape, int phase_x, in
         uint64_t bits = 0;
         for (int i = left; i <= right; i++) {
             int column = phase_x + i, row = phase_y + j;
-            long long dx = 2LL * (i * 16 + sample_x(column, row) * 2 + 1 - shape.fraction_x);
-            long long dy = 2LL * (j * 16 + sample_y(column, row) * 2 + 1 - shape.fraction_y);
+            long long dx = 2LL * (i * 16 + sample_x(column, row) - shape.fraction_x) + 1;
+            long long dy = 2LL * (j * 16 + sample_y(column, row) - shape.fraction_y) + 1;
             if (dx * dx * d2 + dy * dy * a2 <= a2 * d2)
                 bits |= uint64_t{1} << (i - left);
         }
@@ -175,10 +176,10 @@ static const dot_stamp &find_stamp(int x, int y, int across, int down)
     static dot_shape shapes[8];
     static int next;
     int fraction_x = x & 15, fraction_y = y & 15;
-    int phase = ((y >> 4) & 7) * 8 + ((x >> 4) & 7);
+    int phase = ((y >> 4) & 15) * 16 + ((x >> 4) & 15);
     dot_shape *found = nullptr;
     for (dot_shape &shape : shapes)
-        if (shape.made && shape.across == across && shape.down == down &&
+        if (shape.used && shape.across == across && shape.down == down &&
             shape.fraction_x == fraction_x && shape.fraction_y == fraction_y)
             found = &shape;
     if (found == nullptr) {
@@ -188,11 +189,13 @@ static const dot_stamp &find_stamp(int x, int y, int across, int down)
         found->fraction_y = fraction_y;
         found->across = across;
         found->down = down;
-        found->made = 0;
+        found->used = true;
+        memset(found->made, 0, sizeof found->made);
     }
-    if (!(found->made & (uint64_t{1} << phase))) {
-        make_stamp(&found->phase[phase], *found, phase % 8, phase / 8);
-        found->made |= uint64_t{1} << phase;
+    uint64_t bit = uint64_t{1} << (phase & 63);
+    if (!(found->made[phase / 64] & bit)) {
+        make_stamp(&found->phase[phase], *found, phase % 16, phase / 16);
+        found->made[phase / 64] |= bit;
     }
     return found->phase[phase];
 }

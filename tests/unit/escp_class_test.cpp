@@ -479,7 +479,7 @@ TEST(EscpRaster, DropletSizesOfTheModel)
     /* The CX4800's small droplet, 0.15 of the large one's ink, is smaller
      * than a pixel: 93/120 pixel drawn as 12/16, 0.44 of a pixel's area,
      * and keeps it (point samples 1/4 pixel apart gave it 0.25). */
-    EXPECT_NEAR(ink_of(1, "escp2-cx4800") / (8.0 * 16), 0.44, 0.08);
+    EXPECT_NEAR(ink_of(1, "escp2-cx4800") / (8.0 * 16), 0.44, 0.05);
 }
 
 /* The C88's head holds magenta 1/3 inch and yellow 2/3 inch above the
@@ -530,10 +530,9 @@ TEST(EscpRaster, ColoursBlendAsInks)
         print(c.select + band(0, bytes({0xff, 0xff, 0xff, 0xff})), ESCP_ESCP2);
         ASSERT_EQ(pages.size(), 1u);
         const page_summary &page = pages[0];
-        size_t row_bytes = static_cast<size_t>(page.width + 7) / 8;
-        unsigned planes = 0;
+        unsigned planes = 0; /* that hold ink anywhere */
         for (int plane = 0; plane < PAGE_INKS; plane++)
-            if (page.rows[page.top][plane * row_bytes + page.left / 8] != 0)
+            if (plane_ink(page, plane) != 0)
                 planes |= 1u << plane;
         EXPECT_EQ(planes, c.planes) << testing::PrintToString(c.select);
         EXPECT_EQ(page.coloured, c.planes != INK_BLACK);
