@@ -31,10 +31,16 @@ void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned in
     const escp2_model &model = *escp.model;
     int diameter = droplet_diameter(model, escp.dot_code, cell_across, cell_down, size);
     int centre_down = (cell_across < cell_down ? cell_across : cell_down) / 2;
+    /* The job's rows are the head's top row's: an ink's rows lie the
+     * highest ink's offset less their own below it (models.h). */
+    int top_row = 0;
+    for (int offset : model.head_offset)
+        top_row = offset > top_row ? offset : top_row;
     for (int plane = 0; plane < PAGE_INKS; plane++) {
         if (!(inks & (1u << plane)))
             continue;
-        long long down = static_cast<long long>(y) + centre_down - model.head_offset[plane];
+        long long down =
+            static_cast<long long>(y) + centre_down + top_row - model.head_offset[plane];
         page_dot(sixteenths_across(x + cell_across / 2), sixteenths_down(down),
                  sixteenths_across(diameter), sixteenths_down(diameter), 1u << plane);
     }

@@ -22,7 +22,9 @@ struct escp2_model {
     int extra_length;
     /* How far above the black nozzle rows each ink's rows lie in the head
      * (black, cyan, magenta, yellow): the driver sends a colour's rows that
-     * much further down the page, and the colour lands that much higher. */
+     * much further down the page, and the colour lands that much higher.
+     * The vertical position the job moves to is the head's top row's (the
+     * ink of the largest offset): the black rows print that much lower. */
     int head_offset[4];
 };
 

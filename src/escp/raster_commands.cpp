@@ -2,19 +2,7 @@
 /*
  * ESC . 2 (TIFF) and ESC . 3 (delta row): raster data as a stream of
  * commands, each a byte whose high half names it and whose low half is its
- * number or the count of the bytes that hold it:
- *
- *   2n        XFER   n bytes of run-length coded dots follow
- *   3n c..    XFER   the count of the coded bytes in the next n bytes
- *   4n        MOVX   n units right
- *   5n m..    MOVX   right by the next n bytes (signed)
- *   6n        MOVY   n rows down
- *   7n m..    MOVY   down by the next n bytes
- *   8n        COLR   colour n, as ESC r numbers them, from the left end
- *   E1        CLR    the colour's seed emptied
- *   E2        EXIT   the end of the data (TIFF)
- *   E3        EXIT   the end of the data (delta row)
- *   E4, E5    MOVX units: bytes, dots
+ * number or the count of the bytes that hold it (the table below).
  *
  * TIFF: XFER puts a row of the colour at the position; MOVY prints the
  * rows and moves down. Delta row: each colour keeps its row (the seed),
@@ -41,7 +29,7 @@ static struct {
     uint8_t seed[COLOURS][SEED_BYTES];
     bool used[COLOURS];
     /* the command being read */
-    uint8_t command;
+    const struct stream_command *command;
     int operand_left;
     long operand;
     int operand_shift;
@@ -125,54 +113,101 @@ static void take_coded(uint8_t byte)
         stream.counter_next = true;
 }
 
-/* The command with its number; false at EXIT. */
-static bool carry_out(uint8_t command, long number)
+/* Each command's handler takes its number and answers false at EXIT. */
+static bool transfer(long count)
 {
-    switch (command >> 4) {
-    case 2:
-    case 3:
-        stream.transfer_left = number;
-        stream.counter_next = true;
-        break;
-    case 4:
-    case 5: /* a hostile job's moves add up: beyond the seed is beyond the page */
-        stream.x += stream.in_bytes ? number * 8 : number;
-        if (stream.x > 8L * SEED_BYTES || stream.x < -8L * SEED_BYTES)
-            stream.x = stream.x > 0 ? 8L * SEED_BYTES : -8L * SEED_BYTES;
-        break;
-    case 6:
-    case 7:
-        move_down(number);
-        break;
-    case 8: /* from the band's left end */
-        stream.colour = static_cast<uint8_t>(number % COLOURS);
-        stream.x = 0;
-        break;
-    default:
-        switch (command) {
-        case 0xe1:
-            memset(stream.seed[stream.colour], 0, SEED_BYTES);
-            break;
-        case 0xe2:
-        case 0xe3: {
-            print_rows();
-            /* the rows moved the paper */
-            long long y = stream.top + static_cast<long long>(stream.row) * stream.cell_down;
-            if (stream.drawn)
-                escp.y = y < escp.page_length ? static_cast<int>(y) : escp.page_length;
-            return false;
-        }
-        case 0xe4:
-            stream.in_bytes = true;
-            break;
-        case 0xe5:
-            stream.in_bytes = false;
-            break;
-        default: /* unknown: a command of its byte alone */
-            break;
-        }
-    }
+    stream.transfer_left = count;
+    stream.counter_next = true;
     return true;
+}
+
+static bool move_right(long units)
+{
+    /* a hostile job's moves add up: beyond the seed is beyond the page */
+    stream.x += stream.in_bytes ? units * 8 : units;
+    if (stream.x > 8L * SEED_BYTES || stream.x < -8L * SEED_BYTES)
+        stream.x = stream.x > 0 ? 8L * SEED_BYTES : -8L * SEED_BYTES;
+    return true;
+}
+
+static bool move_rows(long rows)
+{
+    move_down(rows);
+    return true;
+}
+
+static bool select_colour(long colour)
+{
+    stream.colour = static_cast<uint8_t>(colour % COLOURS);
+    stream.x = 0; /* from the band's left end */
+    return true;
+}
+
+static bool clear_seed(long)
+{
+    memset(stream.seed[stream.colour], 0, SEED_BYTES);
+    return true;
+}
+
+static bool end_of_data(long)
+{
+    print_rows();
+    /* the rows moved the paper */
+    long long y = stream.top + static_cast<long long>(stream.row) * stream.cell_down;
+    if (stream.drawn)
+        escp.y = y < escp.page_length ? static_cast<int>(y) : escp.page_length;
+    return false;
+}
+
+static bool units_in_bytes(long)
+{
+    stream.in_bytes = true;
+    return true;
+}
+
+static bool units_in_dots(long)
+{
+    stream.in_bytes = false;
+    return true;
+}
+
+enum stream_shape : uint8_t {
+    LOW_HALF,     /* the number is the command byte's low half */
+    BYTES,        /* the low half counts the bytes (at most 4, low first) of the number */
+    SIGNED_BYTES, /* as BYTES, the number signed below 4 bytes */
+    ALONE,        /* the byte alone */
+};
+
+struct stream_command {
+    uint8_t code, mask; /* the bytes b with (b & mask) == code */
+    stream_shape form;
+    bool (*handler)(long number);
+    const char *name, *meaning;
+};
+
+/* The reference card. A byte no row matches is a command of its byte
+ * alone, and does nothing. */
+static const stream_command stream_commands[] = {
+    {0x20, 0xf0, LOW_HALF, transfer, "XFER", "n bytes of run-length coded dots follow"},
+    {0x30, 0xf0, BYTES, transfer, "XFER", "the count of the coded bytes in the next n bytes"},
+    {0x40, 0xf0, LOW_HALF, move_right, "MOVX", "n units right"},
+    {0x50, 0xf0, SIGNED_BYTES, move_right, "MOVX", "right by the next n bytes"},
+    {0x60, 0xf0, LOW_HALF, move_rows, "MOVY", "n rows down"},
+    {0x70, 0xf0, BYTES, move_rows, "MOVY", "down by the next n bytes"},
+    {0x80, 0xf0, LOW_HALF, select_colour, "COLR", "colour n, as ESC r numbers them"},
+    {0xe1, 0xff, ALONE, clear_seed, "CLR", "the colour's seed emptied"},
+    {0xe2, 0xff, ALONE, end_of_data, "EXIT", "the end of the data (TIFF)"},
+    {0xe3, 0xff, ALONE, end_of_data, "EXIT", "the end of the data (delta row)"},
+    {0xe4, 0xff, ALONE, units_in_bytes, "MOVX", "MOVX in bytes"},
+    {0xe5, 0xff, ALONE, units_in_dots, "MOVX", "MOVX in dots"},
+};
+
+static const stream_command *find_stream_command(uint8_t byte)
+{
+    for (const stream_command &row : stream_commands)
+        if ((byte & row.mask) == row.code)
+            return &row;
+    return nullptr;
 }
 
 static bool take_command_byte(uint8_t byte)
@@ -187,20 +222,23 @@ static bool take_command_byte(uint8_t byte)
         if (--stream.operand_left > 0)
             return true;
         long number = stream.operand;
-        if ((stream.command >> 4) == 5 && stream.operand_shift < 32 &&
+        if (stream.command->form == SIGNED_BYTES && stream.operand_shift < 32 &&
             (number & (1L << (stream.operand_shift - 1))))
             number -= 1L << stream.operand_shift; /* MOVX may move left */
-        return carry_out(stream.command, number);
+        return stream.command->handler(number);
     }
-    stream.command = byte;
-    int high = byte >> 4, low = byte & 15;
-    if ((high == 3 || high == 5 || high == 7) && low > 0) {
+    const stream_command *command = find_stream_command(byte);
+    if (command == nullptr)
+        return true;
+    int low = byte & 15;
+    if (command->form != LOW_HALF && command->form != ALONE && low > 0) {
+        stream.command = command;
         stream.operand_left = low > 4 ? 4 : low;
         stream.operand = 0;
         stream.operand_shift = 0;
         return true;
     }
-    return carry_out(byte, low);
+    return command->handler(command->form == ALONE ? 0 : low);
 }
 
 void take_raster_commands(bool delta, int left, int top, int cell_across, int cell_down, bool drawn)

@@ -117,10 +117,20 @@ const unsigned char *page_row(int y, int plane)
     return raster[plane] + static_cast<long>(y) * row_bytes;
 }
 
-/* Where each pixel is sampled, by its column and row modulo 4: the index
- * of a 4 by 4 grid of points, spread so that neighbours lie far apart. */
-static const int sample_order[4][4] = {
-    {0, 10, 2, 8}, {5, 15, 7, 13}, {1, 11, 3, 9}, {4, 14, 6, 12}};
+/* Where each pixel is sampled: one of 16 by 16 points inside it, chosen
+ * by its column and row modulo 16 so that every 16 by 16 block of pixels
+ * takes each point once and neighbours lie far apart. Points 1/16 pixel
+ * apart measure a droplet smaller than a pixel to a few percent: one of
+ * 0.44 pixel's area gets 0.44 of ink, where 4 by 4 points gave it 0.25. */
+static int sample_x(int column, int row)
+{
+    return (3 * column + 2 * row) & 15;
+}
+
+static int sample_y(int column, int row)
+{
+    return (2 * column + 3 * row) & 15;
+}
 
 /* A dot's pixels, for one sub-pixel place of its centre and one phase of
  * the pixel grid: row j's bit i is the pixel (left + i, top + j), the rows
@@ -145,9 +155,9 @@ static dot_stamp make_stamp(int fraction_x, int fraction_y, int across, int down
     for (int j = top; j <= bottom; j++) {
         uint64_t bits = 0;
         for (int i = left; i <= right; i++) {
-            int sample = sample_order[(phase_y + j) & 3][(phase_x + i) & 3];
-            long long dx = 2LL * (i * 16 + (sample & 3) * 4 + 2 - fraction_x);
-            long long dy = 2LL * (j * 16 + (sample >> 2) * 4 + 2 - fraction_y);
+            int column = phase_x + i, row = phase_y + j;
+            long long dx = 2LL * (i * 16 + sample_x(column, row) - fraction_x) + 1;
+            long long dy = 2LL * (j * 16 + sample_y(column, row) - fraction_y) + 1;
             if (dx * dx * d2 + dy * dy * a2 <= a2 * d2)
                 bits |= uint64_t{1} << (i - left);
         }
@@ -166,11 +176,11 @@ static const dot_stamp &find_stamp(int x, int y, int across, int down)
 {
     static std::unordered_map<uint64_t, dot_stamp> stamps;
     int fraction_x = x & 15, fraction_y = y & 15;
-    int phase_x = (x >> 4) & 3, phase_y = (y >> 4) & 3;
+    int phase_x = (x >> 4) & 15, phase_y = (y >> 4) & 15;
     uint64_t key = static_cast<uint64_t>(across) | static_cast<uint64_t>(down) << 16 |
                    static_cast<uint64_t>(fraction_x) << 32 |
                    static_cast<uint64_t>(fraction_y) << 36 |
-                   static_cast<uint64_t>(phase_x * 4 + phase_y) << 40;
+                   static_cast<uint64_t>(phase_x * 16 + phase_y) << 40;
     /* The map's lookup divides: the stamps used last are kept in front of
      * it, by a hash that does not. */
     static struct {

@@ -48,9 +48,10 @@ void page_fill(int x, int y, int w, int h, unsigned inks);
  * at (x, y) and its diameters across and down, all in 1/16 pixel (at most
  * PAGE_DOT_MAX pixels across). The page keeps a bit an ink a pixel, so a
  * dot is drawn with its coverage: a pixel takes the ink where one point of
- * it lies within the dot, that point moving over a 4 by 4 grid from pixel
- * to pixel; over every 4 by 4 block of pixels the inked ones are the area
- * the dots cover, to a sixteenth, overlaps counted once. */
+ * it lies within the dot, that point moving over a 16 by 16 grid from
+ * pixel to pixel; over every 16 by 16 block of pixels the inked ones are
+ * the area the dots cover, to a 256th, overlaps counted once, however small
+ * the dot. */
 const int PAGE_DOT_MAX = 60;
 void page_dot(int x, int y, int across, int down, unsigned inks);
 

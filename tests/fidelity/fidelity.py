@@ -53,10 +53,11 @@ import zlib
 # The producers whose streams the printer renders: every one must hold.
 MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro", "cups9", "epson-180", "lq850", "necp6",
              "epsonc", "cups24", "st800", "stcolor", "stcolor-delta", "gutenprint", "gp-400",
-             "gp-400-720", "gp-880", "gp-3000"]
+             "gp-400-720", "gp-880", "gp-3000", "gp-c88", "gp-c88-720", "gp-sx100", "gp-cx4800",
+             "gp-r220"]
 
 # The IoU of black they must reach: a floor under today's figures (0.93 to
-# 0.99), so that a change that moves or loses ink fails.
+# 1.00), so that a change that moves or loses ink fails.
 MUST_REACH = 0.85
 
 GRID = 60  # dots per inch of the grid the ink is compared on
@@ -107,6 +108,40 @@ COLOUR_BOXES = [("red", 0, (216, 225, 48, 60)), ("green", 120, (270, 225, 48, 60
 # IoU of black leaves them out; they are measured as darkness and hue.
 NOT_BLACK = [(72, 120, 468, 90), GREY_BOX] + [box for _, _, box in COLOUR_BOXES]
 HUE_TOLERANCE = 30  # degrees either way
+
+# Where Gutenprint fits the page: left, right, top and bottom margins in
+# points, from the models' data (escp2/model/model_69.xml for the C88,
+# model_94.xml for the SX100, model_95.xml for the CX4800, base/r200.xml
+# for the R220: <margins media="sheet">). These models can print without
+# borders, so their PPDs give the whole sheet as the imageable area and
+# the raster is of the whole sheet; printing with borders, as here,
+# Gutenprint scales that raster into the margins (across and down apart:
+# the test page's 468-point line comes out 454 points long, 9 points in
+# from where it would be, and 2.2 points higher), and a real printer
+# prints it so. Their reference is the test page scaled the same way.
+FITTED = {"gp-c88": (9, 9, 0, 9), "gp-c88-720": (9, 9, 0, 9), "gp-sx100": (9, 9, 0, 9),
+          "gp-cx4800": (9, 9, 0, 0), "gp-r220": (9, 9, 0, 9)}
+
+
+def fitted_box(box, fit):
+    """A box of the test page where the page scaled into the margins fit
+    puts it (no fit: where it is)."""
+    if not fit:
+        return box
+    left, right, top, bottom = fit
+    across, down = (612 - left - right) / 612, (792 - top - bottom) / 792
+    x, y, w, h = box
+    return (left + x * across, bottom + y * down, w * across, h * down)
+
+
+def fitted_page(fit):
+    """The test page, scaled into the margins fit as Gutenprint does."""
+    if not fit:
+        return TEST_PAGE
+    left, right, top, bottom = fit
+    head, rest = TEST_PAGE.split(b"setpagedevice\n", 1)
+    return head + b"setpagedevice\n" + b"%d %d translate %d 612 div %d 792 div scale\n" % (
+        left, bottom, 612 - left - right, 792 - top - bottom) + rest
 # The figures to reach: IoU of black, the black box's darkness, and the
 # grey box's, which Gutenprint screens for its own droplets and
 # Ghostscript's devices for a dot of their cell, that a real dot darkens.
@@ -384,11 +419,12 @@ def ink_grid(png):
     return grid, cells
 
 
-def not_black_grid(cells, rows):
-    """The cells of the reference grid that the test page draws in grey or
-    colour, with a cell's margin: a grid as ink_grid's."""
+def not_black_grid(cells, rows, fit=None):
+    """The cells of the reference grid that the test page (scaled into the
+    margins fit) draws in grey or colour, with a cell's margin: a grid as
+    ink_grid's."""
     grid = [0] * rows
-    for x, y, w, h in NOT_BLACK:
+    for x, y, w, h in (fitted_box(box, fit) for box in NOT_BLACK):
         left, right = int(x * GRID / 72) - 1, int((x + w) * GRID / 72) + 1
         top, bottom = int((792 - y - h) * GRID / 72) - 1, int((792 - y) * GRID / 72) + 1
         bits = ((1 << (right - left + 1)) - 1) << max(left, 0)
@@ -397,10 +433,10 @@ def not_black_grid(cells, rows):
     return grid
 
 
-def best_agreement(reference, page, masked=False):
+def best_agreement(reference, page, masked=False, fit=None):
     """The IoU of the two grids' ink where the page agrees best, and that
     move (across, down) in cells; masked, the cells of grey and colour on
-    the reference are left out."""
+    the reference (the test page scaled into fit) are left out."""
     (ref_rows, ref_cells), (page_rows, page_cells) = reference, page
     stride = max(ref_cells, page_cells) + 2 * SHIFT
 
@@ -411,7 +447,7 @@ def best_agreement(reference, page, masked=False):
         return whole
 
     a, b = packed(ref_rows), packed(page_rows)
-    keep = ~packed(not_black_grid(ref_cells, len(ref_rows))) if masked else -1
+    keep = ~packed(not_black_grid(ref_cells, len(ref_rows), fit)) if masked else -1
     a &= keep
     ink_a, ink_b = a.bit_count(), b.bit_count()
     best = (0.0, (0, 0))
@@ -431,7 +467,7 @@ def best_agreement(reference, page, masked=False):
     return best
 
 
-def align(reference, png, masked=False):
+def align(reference, png, masked=False, fit=None):
     """The page's best agreement with the reference: its IoU, the move in
     cells, the page's grid there and the move by parts of a cell, in
     pixels. The page is moved by parts of a cell before it is put on the
@@ -444,7 +480,7 @@ def align(reference, png, masked=False):
         for down in phases[1]:
             moved = [row[across:] + bytes(across) for row in rows[down:]] + [bytes(width)] * down
             grid = ink_grid((width, height, dpi_x, dpi_y, moved))
-            iou, move = best_agreement(reference, grid, masked)
+            iou, move = best_agreement(reference, grid, masked, fit)
             if iou > best[0]:
                 best = (iou, move, grid, (across, down))
     return best
@@ -488,6 +524,7 @@ def box_hue(rgb, box, move, phase):
 
 def measure(escprint, producer, work, reference):
     name, kind, printer_class, resolution, make, _, family, colour = producer
+    fit = FITTED.get(name)
     stream = make(work)
     with open(os.path.join(work, "script"), "w") as script:
         script.write("-job.bin\n")
@@ -502,12 +539,13 @@ def measure(escprint, producer, work, reference):
     if pages:
         png = read_png(pages[0])
         figures["size"] = (png[0] / png[2], png[1] / png[3])
-        figures["iou"], figures["move"], _, phase = align(reference["grid"], png, masked=True)
-        figures["grey"] = box_darkness(png, GREY_BOX, figures["move"], phase)
-        figures["black"] = box_darkness(png, BLACK_BOX, figures["move"], phase)
+        figures["iou"], figures["move"], _, phase = align(reference["grid"], png, True, fit)
+        figures["grey"] = box_darkness(png, fitted_box(GREY_BOX, fit), figures["move"], phase)
+        figures["black"] = box_darkness(png, fitted_box(BLACK_BOX, fit), figures["move"], phase)
         if colour:
             rgb = read_png(pages[0], rgb=True)
-            figures["hues"] = [(colour_name, want) + box_hue(rgb, box, figures["move"], phase)
+            figures["hues"] = [(colour_name, want) + box_hue(rgb, fitted_box(box, fit),
+                                                             figures["move"], phase)
                                for colour_name, want, box in COLOUR_BOXES]
     figures["page"] = (run.returncode == 0 and figures["pages"] == 1 and figures["size"] is not None
                        and all(abs(s - l) <= 0.01 * l for s, l in zip(figures["size"], LETTER)))
@@ -546,18 +584,22 @@ def verdict(f):
     return 0 if f["page"] and f["iou"] >= MUST_REACH else 1
 
 
-def reference_grid(work, device, resolution):
-    """Ghostscript's own rendering of the test page at the producer's
-    resolution: its grid, and its grey and black boxes' darkness. In
+def reference_grid(work, device, resolution, fit=None):
+    """Ghostscript's own rendering of the test page (scaled into the
+    margins fit) at the producer's resolution: its grid, and its grey and
+    black boxes' darkness. In
     pngmono its grey ramp is halftoned much as Ghostscript's printer devices
     halftone theirs: eps9high's dots struck as one pixel each agree with it
     at an IoU of 0.95."""
-    out = os.path.join(work, "reference-%s-%s.png" % (device, resolution))
-    subprocess.run(GS + ["-sDEVICE=" + device, "-r" + resolution, "-sOutputFile=" + out,
-                         os.path.join(work, "page.ps")], check=True)
+    name = "reference-%s-%s%s" % (device, resolution, "-fitted-%d-%d-%d-%d" % fit if fit else "")
+    out, page = os.path.join(work, name + ".png"), os.path.join(work, name + ".ps")
+    with open(page, "wb") as source:
+        source.write(fitted_page(fit))
+    subprocess.run(GS + ["-sDEVICE=" + device, "-r" + resolution, "-sOutputFile=" + out, page],
+                   check=True)
     png = read_png(out)
-    return {"grid": ink_grid(png), "grey": box_darkness(png, GREY_BOX),
-            "black": box_darkness(png, BLACK_BOX)}
+    return {"grid": ink_grid(png), "grey": box_darkness(png, fitted_box(GREY_BOX, fit)),
+            "black": box_darkness(png, fitted_box(BLACK_BOX, fit))}
 
 
 def describe(f):
@@ -646,7 +688,7 @@ def main():
             work = os.path.join(top, producer[0])
             os.mkdir(work)
             shutil.copy(os.path.join(top, "page.ps"), work)
-            reference = (producer[5], producer[3])
+            reference = (producer[5], producer[3], FITTED.get(producer[0]))
             if reference not in references:
                 references[reference] = reference_grid(top, *reference)
             try:

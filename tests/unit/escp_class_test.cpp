@@ -451,12 +451,13 @@ long plane_ink(const page_summary &page, int plane)
 
 /* A Stylus C88 at 360 dpi (ESC ( e 00 10): its small droplet holds 0.28 of
  * the large one's ink and covers that share of its area; its large one
- * spreads over about 4 of the cells. */
+ * spreads over about 4 of the cells. However small, a droplet keeps its
+ * share of ink. */
 TEST(EscpRaster, DropletSizesOfTheModel)
 {
     const std::string setup = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'e', 2, 0, 0, 0x10}) +
                               bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40});
-    auto ink_of = [&](int size) {
+    auto ink_of = [&](int size, const char *model = "escp2-c88") {
         /* 8 rows of 16 dots, 2 bits a dot, every fifth dot and row (so that
          * the dots fall on every part of the pixels) */
         std::string row;
@@ -467,7 +468,7 @@ TEST(EscpRaster, DropletSizesOfTheModel)
             job += bytes({0x1b, 'i', 0, 0, 2, 20, 0, 1, 0}) + row;
             job += bytes({0x1b, '(', 'v', 2, 0, 5, 0, '\r'});
         }
-        print(job, ESCP_ESCP2, ESCP_LETTER, "escp2-c88");
+        print(job, ESCP_ESCP2, ESCP_LETTER, model);
         EXPECT_EQ(pages.size(), 1u);
         return pages.empty() ? 0 : plane_ink(pages[0], 0);
     };
@@ -475,31 +476,40 @@ TEST(EscpRaster, DropletSizesOfTheModel)
     /* each large droplet: a disc of 310/120 = 2.6 pixels */
     EXPECT_NEAR(large / (8 * 16), 3.14159 / 4 * 2.58 * 2.58, 0.8);
     EXPECT_NEAR(small / large, 0.28, 0.06);
+    /* The CX4800's small droplet, 0.15 of the large one's ink, is smaller
+     * than a pixel: 93/120 pixel drawn as 12/16, 0.44 of a pixel's area,
+     * and keeps it (point samples 1/4 pixel apart gave it 0.25). */
+    EXPECT_NEAR(ink_of(1, "escp2-cx4800") / (8.0 * 16), 0.44, 0.05);
 }
 
 /* The C88's head holds magenta 1/3 inch and yellow 2/3 inch above the
  * black rows, and its driver states the sheet 1/3 inch longer than it is:
  * rows sent at one place land at the colour's own, on a page of the
- * sheet's length. */
+ * sheet's length. The place moved to is the head's top row's, the
+ * yellow's, where a head of one row prints (Gutenprint's C88 job of the
+ * test page puts its text there only so). */
 TEST(EscpRaster, StackedHeadPrintsEachColourInPlace)
 {
-    auto top_of = [](uint8_t colour) {
+    auto top_of = [](uint8_t colour, const char *model = "escp2-c88") {
         std::string job = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'U', 1, 0, 10}) +
                           bytes({0x1b, '(', 'S', 8, 0, 0xe8, 0x0b, 0, 0, 0xf0, 0x0f, 0, 0}) +
                           bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40}) +
                           bytes({0x1b, '(', 'V', 2, 0, 0x68, 0x01}) + /* 1 inch down */
                           bytes({0x1b, 'i', colour, 0, 1, 2, 0, 1, 0, 0xff, 0xff, '\r'});
-        print(job, ESCP_ESCP2, ESCP_LETTER, "escp2-c88");
+        print(job, ESCP_ESCP2, ESCP_LETTER, model);
         EXPECT_EQ(pages.size(), 1u);
         if (pages.empty())
             return -1;
-        EXPECT_EQ(pages[0].height, 11 * 360) << "the sheet, not the 11.33 inches stated";
+        if (std::string(model) == "escp2-c88") {
+            EXPECT_EQ(pages[0].height, 11 * 360) << "the sheet, not the 11.33 inches stated";
+        }
         return pages[0].top;
     };
     int black = top_of(0), magenta = top_of(1), yellow = top_of(4), cyan = top_of(2);
     EXPECT_NEAR(cyan, black, 1);
     EXPECT_NEAR(black - magenta, 120, 1);
     EXPECT_NEAR(black - yellow, 240, 1);
+    EXPECT_NEAR(yellow, top_of(0, "escp2-880"), 1);
 }
 
 TEST(EscpRaster, ColoursBlendAsInks)
@@ -520,10 +530,9 @@ TEST(EscpRaster, ColoursBlendAsInks)
         print(c.select + band(0, bytes({0xff, 0xff, 0xff, 0xff})), ESCP_ESCP2);
         ASSERT_EQ(pages.size(), 1u);
         const page_summary &page = pages[0];
-        size_t row_bytes = static_cast<size_t>(page.width + 7) / 8;
-        unsigned planes = 0;
+        unsigned planes = 0; /* that hold ink anywhere */
         for (int plane = 0; plane < PAGE_INKS; plane++)
-            if (page.rows[page.top][plane * row_bytes + page.left / 8] != 0)
+            if (plane_ink(page, plane) != 0)
                 planes |= 1u << plane;
         EXPECT_EQ(planes, c.planes) << testing::PrintToString(c.select);
         EXPECT_EQ(page.coloured, c.planes != INK_BLACK);
