@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cups/cups.h>
 
 #include "../messages.h"
 #include "../run_state.h"
 #include "binding.h"
+#include "cups_library.h"
 #include "port_status.h"
 #include "wait.h"
 
@@ -40,8 +40,8 @@ static int connect_error;       /* 0, or why the server could not be reached */
 
 static http_t *connect_server(void)
 {
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                CONNECT_MS, nullptr);
+    http_t *http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                     cups.cupsEncryption(), 1, CONNECT_MS, nullptr);
     connect_error = http == nullptr ? (errno != 0 ? errno : EIO) : 0;
     return http;
 }
@@ -54,12 +54,12 @@ static ipp_t *ask(ipp_t *request)
     if (asking == nullptr)
         asking = connect_server();
     if (asking == nullptr) {
-        ippDelete(request);
+        cups.ippDelete(request);
         return nullptr;
     }
-    ipp_t *answer = cupsDoRequest(asking, request, "/");
-    if (answer == nullptr && cupsLastError() >= IPP_STATUS_ERROR_INTERNAL) {
-        httpClose(asking);
+    ipp_t *answer = cups.cupsDoRequest(asking, request, "/");
+    if (answer == nullptr && cups.cupsLastError() >= IPP_STATUS_ERROR_INTERNAL) {
+        cups.httpClose(asking);
         asking = nullptr;
     }
     return answer;
@@ -67,7 +67,7 @@ static ipp_t *ask(ipp_t *request)
 
 struct queue_view {
     bool found;
-    bool refused; /* CUPS would not say: cupsLastErrorString() says why */
+    bool refused; /* CUPS would not say: cups.cupsLastErrorString() says why */
     int state;    /* printer-state */
     bool accepting;
     bool media_empty;
@@ -78,34 +78,34 @@ static bool look_at_queue(queue_view *view)
 {
     static const char *const wanted[] = {"printer-state", "printer-state-message",
                                          "printer-state-reasons", "printer-is-accepting-jobs"};
-    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  sizeof wanted / sizeof wanted[0], nullptr, wanted);
+    ipp_t *request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       sizeof wanted / sizeof wanted[0], nullptr, wanted);
     ipp_t *answer = ask(request);
     *view = {};
     if (answer == nullptr && asking == nullptr)
         return false;
-    view->found = cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND;
-    view->refused = view->found && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+    view->found = cups.cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND;
+    view->refused = view->found && cups.cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
     if (answer == nullptr || view->refused) {
-        ippDelete(answer);
+        cups.ippDelete(answer);
         return true;
     }
-    ipp_attribute_t *attribute = ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM);
-    view->state = attribute != nullptr ? ippGetInteger(attribute, 0) : IPP_PSTATE_IDLE;
-    attribute = ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    view->accepting = attribute == nullptr || ippGetBoolean(attribute, 0);
-    attribute = ippFindAttribute(answer, "printer-state-reasons", IPP_TAG_KEYWORD);
-    for (int i = 0; attribute != nullptr && i < ippGetCount(attribute); i++) {
-        const char *reason = ippGetString(attribute, i, nullptr);
+    ipp_attribute_t *attribute = cups.ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM);
+    view->state = attribute != nullptr ? cups.ippGetInteger(attribute, 0) : IPP_PSTATE_IDLE;
+    attribute = cups.ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    view->accepting = attribute == nullptr || cups.ippGetBoolean(attribute, 0);
+    attribute = cups.ippFindAttribute(answer, "printer-state-reasons", IPP_TAG_KEYWORD);
+    for (int i = 0; attribute != nullptr && i < cups.ippGetCount(attribute); i++) {
+        const char *reason = cups.ippGetString(attribute, i, nullptr);
         if (reason != nullptr && strncmp(reason, "media-empty", strlen("media-empty")) == 0)
             view->media_empty = true;
     }
-    attribute = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT);
+    attribute = cups.ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT);
     snprintf(state_message, sizeof state_message, "%s",
-             attribute != nullptr ? ippGetString(attribute, 0, nullptr) : "");
-    ippDelete(answer);
+             attribute != nullptr ? cups.ippGetString(attribute, 0, nullptr) : "");
+    cups.ippDelete(answer);
     return true;
 }
 
@@ -114,27 +114,28 @@ static int look_at_job(void)
 {
     static const char *const wanted[] = {"job-state", "job-state-reasons",
                                          "job-printer-state-message"};
-    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  sizeof wanted / sizeof wanted[0], nullptr, wanted);
+    ipp_t *request = cups.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri);
+    cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       sizeof wanted / sizeof wanted[0], nullptr, wanted);
     ipp_t *answer = ask(request);
     if (answer == nullptr)
         return asking == nullptr ? 0 : IPP_JSTATE_ABORTED; /* CUPS forgot it */
-    ipp_attribute_t *attribute = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
-    int state = attribute != nullptr ? ippGetInteger(attribute, 0) : IPP_JSTATE_PENDING;
+    ipp_attribute_t *attribute = cups.ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
+    int state = attribute != nullptr ? cups.ippGetInteger(attribute, 0) : IPP_JSTATE_PENDING;
     /* A job whose document is still coming in is held by CUPS itself
      * ("job-incoming"): that is this run sending, no hold. */
-    attribute = ippFindAttribute(answer, "job-state-reasons", IPP_TAG_KEYWORD);
-    for (int i = 0; state == IPP_JSTATE_HELD && attribute != nullptr && i < ippGetCount(attribute);
-         i++)
-        if (strcmp(ippGetString(attribute, i, nullptr), "job-incoming") == 0)
+    attribute = cups.ippFindAttribute(answer, "job-state-reasons", IPP_TAG_KEYWORD);
+    for (int i = 0;
+         state == IPP_JSTATE_HELD && attribute != nullptr && i < cups.ippGetCount(attribute); i++)
+        if (strcmp(cups.ippGetString(attribute, i, nullptr), "job-incoming") == 0)
             state = IPP_JSTATE_PENDING;
-    attribute = ippFindAttribute(answer, "job-printer-state-message", IPP_TAG_TEXT);
-    if (attribute != nullptr && ippGetString(attribute, 0, nullptr)[0] != '\0')
-        snprintf(state_message, sizeof state_message, "%s", ippGetString(attribute, 0, nullptr));
-    ippDelete(answer);
+    attribute = cups.ippFindAttribute(answer, "job-printer-state-message", IPP_TAG_TEXT);
+    if (attribute != nullptr && cups.ippGetString(attribute, 0, nullptr)[0] != '\0')
+        snprintf(state_message, sizeof state_message, "%s",
+                 cups.ippGetString(attribute, 0, nullptr));
+    cups.ippDelete(answer);
     return state;
 }
 
@@ -144,18 +145,21 @@ static const char *cups_setup(const char *argument)
 {
     if (*argument == '\0')
         return "no queue after 'cups:'";
+    const char *unloaded = cups_library_load();
+    if (unloaded != nullptr)
+        return unloaded;
     if (strlen(argument) >= sizeof queue || strchr(argument, '/') != nullptr)
         return msg_cups_bad_queue(argument);
     snprintf(queue, sizeof queue, "%s", argument);
-    httpAssembleURIf(HTTP_URI_CODING_ALL, queue_uri, sizeof queue_uri, "ipp", nullptr, "localhost",
-                     ippPort(), "/printers/%s", queue);
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, queue_uri, sizeof queue_uri, "ipp", nullptr,
+                          "localhost", cups.ippPort(), "/printers/%s", queue);
     queue_view view;
     if (!look_at_queue(&view))
         return nullptr;
     if (!view.found)
-        return msg_cups_no_queue(queue, cupsServer());
+        return msg_cups_no_queue(queue, cups.cupsServer());
     if (view.refused)
-        return msg_cups_refused(queue, cupsLastErrorString());
+        return msg_cups_refused(queue, cups.cupsLastErrorString());
     if (!view.accepting)
         return msg_cups_not_accepting(queue, state_message);
     return nullptr;
@@ -169,7 +173,7 @@ static uint8_t cups_init(void)
 static void end_job_line(void)
 {
     if (job_line != nullptr)
-        httpClose(job_line);
+        cups.httpClose(job_line);
     job_line = nullptr;
 }
 
@@ -181,8 +185,8 @@ static bool start_job(void)
     if (job_line == nullptr)
         return false;
     const char *title = script_name != nullptr ? script_name : "escprint";
-    job_id = cupsCreateJob(job_line, queue, title, 0, nullptr);
-    if (job_id > 0 && cupsStartDocument(job_line, queue, job_id, title, CUPS_FORMAT_RAW, 1) ==
+    job_id = cups.cupsCreateJob(job_line, queue, title, 0, nullptr);
+    if (job_id > 0 && cups.cupsStartDocument(job_line, queue, job_id, title, CUPS_FORMAT_RAW, 1) ==
                           HTTP_STATUS_CONTINUE) {
         paper_out_told = false;
         next_look_ms = 0;
@@ -249,7 +253,7 @@ static size_t cups_print_run(const uint8_t *bytes, size_t count, uint8_t *status
         *status = seen;
         return 0;
     }
-    if (cupsWriteRequestData(job_line, reinterpret_cast<const char *>(bytes), count) !=
+    if (cups.cupsWriteRequestData(job_line, reinterpret_cast<const char *>(bytes), count) !=
         HTTP_STATUS_CONTINUE) {
         end_job_line();
         job_id = 0;
@@ -282,10 +286,10 @@ static uint8_t cups_end_job(const char **trouble)
     if (job_id == 0)
         return PRN_READY;
     if (job_line != nullptr) {
-        ipp_status_t finished = cupsFinishDocument(job_line, queue);
+        ipp_status_t finished = cups.cupsFinishDocument(job_line, queue);
         end_job_line();
         if (finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            *trouble = msg_cups_job_failed(queue, job_id, cupsLastErrorString());
+            *trouble = msg_cups_job_failed(queue, job_id, cups.cupsLastErrorString());
             return PRN_IO_ERROR;
         }
     }
@@ -321,10 +325,10 @@ static uint8_t cups_end_job(const char **trouble)
 static const char *cups_finish(bool /* job_whole: the same either way */)
 {
     if (job_line != nullptr)
-        (void)cupsFinishDocument(job_line, queue);
+        (void)cups.cupsFinishDocument(job_line, queue);
     end_job_line();
     if (asking != nullptr)
-        httpClose(asking);
+        cups.httpClose(asking);
     asking = nullptr;
     return nullptr;
 }
@@ -334,7 +338,7 @@ static const char *cups_waiting(void)
     if (wait_reason == nullptr)
         return nullptr;
     if (strcmp(wait_reason, "not connected") == 0)
-        return msg_cups_not_connected(cupsServer(), connect_error);
+        return msg_cups_not_connected(cups.cupsServer(), connect_error);
     return msg_cups_waiting(queue, job_id, wait_reason, state_message);
 }
 
