@@ -20,7 +20,7 @@ namespace receipt {
 
 const int DPI = 203;
 /* ESC 2's line spacing: 3.75 mm, as Epson's 203-dpi printers ship (TM-T20
- * specification). */
+ * default). */
 const int DEFAULT_LINE_SPACING = 30;
 
 struct escpos_state {
