@@ -23,7 +23,7 @@
 
 int pin_diameter(unsigned printer_class)
 {
-    /* LQ-800 technical specifications: 24 wires of 0.2 mm. The FX's wires
+    /* the LQ-800 manual's technical data: 24 wires of 0.2 mm. The FX's wires
      * stand 1/72 inch (0.353 mm) apart in one column (FX-80 manual); no
      * figure for the wire was found, and its dot is taken as 0.36 mm, just
      * over that pitch, so that a column of dots joins as the FX's draft

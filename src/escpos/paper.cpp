@@ -16,7 +16,7 @@ namespace receipt {
 /* Paper beside the printable width, and blank paper above the first line
  * and below the last, in dots: an 80 mm roll is 640 dots wide, a 58 mm one
  * 464, of which the print head reaches 576 and 384 (Epson TM-T20 and
- * TM-T88 specifications). */
+ * TM-T88 technical data). */
 static const int ROLL_WIDTH[] = {640, 464};
 static const int PRINTABLE_WIDTH[] = {576, 384};
 static const int EDGE = 16;
