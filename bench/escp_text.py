@@ -23,6 +23,11 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "fidelity"))
+from fidelity import read_png  # noqa: E402
 
 SENTENCES = ["Pack my box with five dozen jugs.", "The quick brown fox jumps over",
              "the lazy dog 0123456789 times."]
@@ -97,6 +102,27 @@ def ocr(png):
     return subprocess.run(["tesseract", png, "-"], capture_output=True, text=True).stdout
 
 
+def squeezed_across(png, out):
+    """The page with each two columns taken as one: double width read as
+    the plain characters it stretches, as OCR reads type of its own
+    proportions far better than letters twice as wide."""
+    width, height, dpi_across, dpi_down, rows = read_png(png)
+    lines = []
+    for row in rows:
+        pairs = bytes(255 - max(row[x], row[x + 1]) for x in range(0, width - 1, 2))
+        lines.append(b"\0" + pairs)
+
+    def chunk(kind, body):
+        return (len(body).to_bytes(4, "big") + kind + body +
+                zlib.crc32(kind + body).to_bytes(4, "big"))
+    header = (width // 2).to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([8, 0, 0, 0, 0])
+    phys = (round(dpi_across / 2 / 0.0254).to_bytes(4, "big") +
+            round(dpi_down / 0.0254).to_bytes(4, "big") + b"\1")
+    with open(out, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"pHYs", phys) +
+                chunk(b"IDAT", zlib.compress(b"".join(lines), 3)) + chunk(b"IEND", b""))
+
+
 def mode_table(escprint, work):
     print("OCR accuracy by mode and class (tesseract; 1 - edit distance / length)\n")
     print("| mode | fx | lq | escp2 |\n|---|---|---|---|")
@@ -112,11 +138,19 @@ def mode_table(escprint, work):
             out = os.path.join(work, f"mode-{printer}")
             shutil.rmtree(out, ignore_errors=True)
             render(escprint, job, printer, out)
-            got = ocr(os.path.join(out, "page-0001.png"))
-            a = accuracy(got, "\n".join(SENTENCES * 2))
+            page = os.path.join(out, "page-0001.png")
+            a = accuracy(ocr(page), "\n".join(SENTENCES * 2))
+            cell = f"{a:.2f}"
+            if name == "double width":
+                squeezed_across(page, page + ".squeezed.png")
+                unwide = accuracy(ocr(page + ".squeezed.png"), "\n".join(SENTENCES * 2))
+                cell = f"{unwide:.2f} ({cell} as printed)"
+                a = unwide
             worst = min(worst, a)
-            row.append(f"{a:.2f}")
+            row.append(cell)
         print("| " + " | ".join(row) + " |")
+    print("\nDouble width is read with each two columns of the page taken as one, as the"
+          "\nletters it stretches; as printed, in brackets.")
     print(f"\nlowest: {worst:.2f}\n")
 
 

@@ -163,11 +163,14 @@ static void place(const glyph_dots &g, const print_op &op, int natural_width, in
     /* A glyph scaled past its grid is struck again a grid step on, as the
      * head doubles a column by firing it again on its next step. The dots
      * are of the pin's own size at any page resolution, so a glyph at its
-     * own size is struck once. */
+     * own size is struck once. Down, rows of a font may meet, so a row
+     * scaled k times takes k strikes. Across, a font's dots in a row stand
+     * up to two grid steps apart (a pin cannot fire on two neighbouring
+     * steps), a gap its dots bridge; scaled k times the gap is 2k steps, so
+     * a dot takes 2k - 1 strikes for the stroke to hold as at its own size. */
     p.step_across = g.across;
     p.step_down = g.down;
-    p.copies_across =
-        static_cast<int>((across + 1000L * p.step_across - 1) / (1000L * p.step_across));
+    p.copies_across = std::max(1, static_cast<int>((2 * across - 1) / (1000L * p.step_across)));
     p.copies_down = static_cast<int>((down + 1000L * p.step_down - 1) / (1000L * p.step_down));
 }
 

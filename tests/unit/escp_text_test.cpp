@@ -296,6 +296,24 @@ TEST(EscpText, DoubleHeightSqueezedBackIsThePlainCharacter)
     }
 }
 
+/* Double width stretches a character across, and its strokes with it: it
+ * holds about twice the ink (a little less where the pin is much larger
+ * than its step: the dots do not grow). Struck only where its dots went,
+ * twice as far apart, a stroke breaks up into pairs of dots and holds
+ * 1.66-1.70 times the ink on an FX and an LQ. */
+TEST(EscpText, DoubleWidthHoldsTwiceTheInk)
+{
+    for (escp_printer_class printer : classes)
+        for (const char *mode : {"", "\x1bx\x01", "\x1bx\x01\x1bk\x01"}) {
+            print(std::string(mode) + "HEmo", printer);
+            double plain = static_cast<double>(ink());
+            print(std::string(mode) + "\x1bW\x01HEmo", printer);
+            double ratio = static_cast<double>(ink()) / plain;
+            EXPECT_GT(ratio, 1.75) << printer << testing::PrintToString(mode);
+            EXPECT_LT(ratio, 2.6) << printer << testing::PrintToString(mode);
+        }
+}
+
 /* Proportional: each character as wide as the font has it; fixed pitch:
  * every character a tenth of an inch. */
 TEST(EscpText, ProportionalWidthsComeFromTheFont)
