@@ -19,11 +19,35 @@ static int sixteenths_down(long long units)
     return static_cast<int>(units * page_dpi_down() * 16 / INCH);
 }
 
-void strike(int x, int y, unsigned inks)
+page_dot_at strike_dot(int x, int y)
 {
     int diameter = pin_diameter(escp.printer_class);
-    page_dot(sixteenths_across(x + diameter / 2), sixteenths_down(y + diameter / 2),
-             sixteenths_across(diameter), sixteenths_down(diameter), inks);
+    return {sixteenths_across(x + diameter / 2), sixteenths_down(y + diameter / 2),
+            sixteenths_across(diameter), sixteenths_down(diameter)};
+}
+
+void strike(int x, int y, unsigned inks)
+{
+    page_dot_at dot = strike_dot(x, y);
+    page_dot(dot.x, dot.y, dot.across, dot.down, inks);
+}
+
+/* 16 pixels are 256 sixteenths: units * dpi * 16 / INCH moves by exactly
+ * 256 for 16 * INCH / dpi units more, where that is whole (truncation
+ * being the floor for coordinates at or above 0). */
+static int block(int dpi)
+{
+    return dpi > 0 && 16 * INCH % dpi == 0 ? 16 * INCH / dpi : 0;
+}
+
+int strike_block_across(void)
+{
+    return block(page_dpi_across());
+}
+
+int strike_block_down(void)
+{
+    return block(page_dpi_down());
 }
 
 void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned inks)

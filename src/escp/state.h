@@ -156,6 +156,13 @@ struct glyph_dots {
 
 /* One pin's dot, its top left at (x, y) in units, in the inks given. */
 void strike(int x, int y, unsigned inks);
+/* The same dot as page_dot takes it (page.h), for drawing it in a shape. */
+struct page_dot_at strike_dot(int x, int y);
+/* The moves, in units, that shift every strike on the page by exactly 16
+ * pixels across and down (the coordinates at or above 0); 0 where the
+ * page's resolution has no such move. */
+int strike_block_across(void);
+int strike_block_down(void);
 /* One droplet of the raster cell whose top left is at (x, y), of size 1
  * (small) to 3 (large, and 1-bit data's dots), in the inks given, each ink
  * where the model's head puts it. */

@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "page.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -136,7 +137,7 @@ static int sample_y(int column, int row)
  * the pixel grid: row j's bit i is the pixel (left + i, top + j), the rows
  * in stamp_rows from first on. */
 struct dot_stamp {
-    int left, top, rows;
+    int left, top, rows, columns;
     size_t first;
 };
 static std::vector<uint64_t> stamp_rows;
@@ -149,7 +150,7 @@ static dot_stamp make_stamp(int fraction_x, int fraction_y, int across, int down
     int half_x = across / 2 + 1, half_y = down / 2 + 1;
     int left = (fraction_x - half_x) >> 4, right = (fraction_x + half_x) >> 4;
     int top = (fraction_y - half_y) >> 4, bottom = (fraction_y + half_y) >> 4;
-    dot_stamp stamp = {left, top, bottom - top + 1, stamp_rows.size()};
+    dot_stamp stamp = {left, top, bottom - top + 1, right - left + 1, stamp_rows.size()};
     long long a2 = static_cast<long long>(across) * across;
     long long d2 = static_cast<long long>(down) * down;
     for (int j = top; j <= bottom; j++) {
@@ -225,11 +226,28 @@ struct bit_order {
 };
 static constexpr bit_order msb_first;
 
+/* Puts a stamp's row, its bit 0 at the line's pixel left, in the line a
+ * byte at a time. */
+static void or_row(unsigned char *line, int left, uint64_t bits)
+{
+    while (bits != 0) {
+        int first = __builtin_ctzll(bits), column = left + first;
+        int in_byte = column & 7;
+        unsigned chunk = static_cast<unsigned>(bits >> first) & (0xFFu >> in_byte);
+        line[column >> 3] |= static_cast<unsigned char>(msb_first[chunk] >> in_byte);
+        bits &= ~(static_cast<uint64_t>(0xFFu >> in_byte) << first);
+    }
+}
+
+static const dot_stamp &stamp_of(const page_dot_at &dot)
+{
+    return find_stamp(dot.x, dot.y, clamp(dot.across, 1, PAGE_DOT_MAX * 16),
+                      clamp(dot.down, 1, PAGE_DOT_MAX * 16));
+}
+
 void page_dot(int x, int y, int across, int down, unsigned inks)
 {
-    across = clamp(across, 1, PAGE_DOT_MAX * 16);
-    down = clamp(down, 1, PAGE_DOT_MAX * 16);
-    const dot_stamp &stamp = find_stamp(x, y, across, down);
+    const dot_stamp &stamp = stamp_of({x, y, across, down});
     int left = (x >> 4) + stamp.left, top = (y >> 4) + stamp.top;
     for (int plane = 0; plane < PAGE_INKS; plane++) {
         if (!(inks & (1u << plane)))
@@ -241,15 +259,8 @@ void page_dot(int x, int y, int across, int down, unsigned inks)
                 continue;
             unsigned char *line = raster[plane] + static_cast<long>(row) * row_bytes;
             uint64_t bits = stamp_rows[stamp.first + static_cast<size_t>(j)];
-            if (left >= 0 && left + 64 <= width) {
-                /* Away from the edges, a byte of the row at a time. */
-                while (bits != 0) {
-                    int first = __builtin_ctzll(bits), column = left + first;
-                    int in_byte = column & 7;
-                    unsigned chunk = static_cast<unsigned>(bits >> first) & (0xFFu >> in_byte);
-                    line[column >> 3] |= static_cast<unsigned char>(msb_first[chunk] >> in_byte);
-                    bits &= ~(static_cast<uint64_t>(0xFFu >> in_byte) << first);
-                }
+            if (left >= 0 && left + 64 <= width) { /* away from the edges */
+                or_row(line, left, bits);
                 continue;
             }
             for (; bits != 0; bits &= bits - 1) {
@@ -257,6 +268,60 @@ void page_dot(int x, int y, int across, int down, unsigned inks)
                 if (column >= 0 && column < width)
                     line[column / 8] |= static_cast<unsigned char>(0x80u >> (column % 8));
             }
+        }
+    }
+}
+
+void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
+{
+    int left = 0, top = 0, right = -1, bottom = -1;
+    for (size_t i = 0; i < count; i++) {
+        const dot_stamp &stamp = stamp_of(dots[i]);
+        int x = (dots[i].x >> 4) + stamp.left, y = (dots[i].y >> 4) + stamp.top;
+        if (i == 0 || x < left)
+            left = x;
+        if (i == 0 || y < top)
+            top = y;
+        right = std::max(right, x + stamp.columns - 1);
+        bottom = std::max(bottom, y + stamp.rows - 1);
+    }
+    shape.dots = count > 0;
+    shape.top = top;
+    shape.left_byte = left >> 3;
+    shape.rows = bottom - top + 1;
+    shape.row_bytes = (right >> 3) - shape.left_byte + 1;
+    shape.bits.assign(static_cast<size_t>(shape.rows) * static_cast<size_t>(shape.row_bytes), 0);
+    for (size_t i = 0; i < count; i++) {
+        const dot_stamp &stamp = stamp_of(dots[i]);
+        int x = (dots[i].x >> 4) + stamp.left - shape.left_byte * 8;
+        int y = (dots[i].y >> 4) + stamp.top - top;
+        for (int j = 0; j < stamp.rows; j++)
+            or_row(&shape.bits[static_cast<size_t>((y + j) * shape.row_bytes)], x,
+                   stamp_rows[stamp.first + static_cast<size_t>(j)]);
+    }
+}
+
+void page_shape_put(const page_shape &shape, int blocks_across, int blocks_down, unsigned inks)
+{
+    if (!shape.dots)
+        return;
+    int start = shape.left_byte + 2 * blocks_across, top = shape.top + 16 * blocks_down;
+    /* The page's last byte holds pixels past its width, which stay blank. */
+    int last = (width - 1) / 8;
+    auto last_mask = static_cast<unsigned char>(0xFF00u >> (width - 8 * last));
+    int first_byte = std::max(0, -start), end = std::min(shape.row_bytes, last - start);
+    bool reaches_last = start + shape.row_bytes > last && last >= start;
+    for (int plane = 0; plane < PAGE_INKS; plane++) {
+        if (!(inks & (1u << plane)))
+            continue;
+        inks_used |= 1u << plane;
+        for (int j = std::max(0, -top); j < shape.rows && top + j < height; j++) {
+            unsigned char *line = raster[plane] + static_cast<long>(top + j) * row_bytes;
+            const unsigned char *bits = &shape.bits[static_cast<size_t>(j * shape.row_bytes)];
+            for (int b = first_byte; b < end; b++)
+                line[start + b] |= bits[b];
+            if (reaches_last)
+                line[last] |= bits[last - start] & last_mask;
         }
     }
 }
