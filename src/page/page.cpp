@@ -296,8 +296,8 @@ void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
         int x = (dots[i].x >> 4) + stamp.left - shape.left_byte * 8;
         int y = (dots[i].y >> 4) + stamp.top - top;
         for (int j = 0; j < stamp.rows; j++)
-            or_row(&shape.bits[static_cast<size_t>((y + j) * shape.row_bytes)], x,
-                   stamp_rows[stamp.first + static_cast<size_t>(j)]);
+            or_row(&shape.bits[static_cast<size_t>(y + j) * static_cast<size_t>(shape.row_bytes)],
+                   x, stamp_rows[stamp.first + static_cast<size_t>(j)]);
     }
 }
 
@@ -317,7 +317,8 @@ void page_shape_put(const page_shape &shape, int blocks_across, int blocks_down,
         inks_used |= 1u << plane;
         for (int j = std::max(0, -top); j < shape.rows && top + j < height; j++) {
             unsigned char *line = raster[plane] + static_cast<long>(top + j) * row_bytes;
-            const unsigned char *bits = &shape.bits[static_cast<size_t>(j * shape.row_bytes)];
+            const unsigned char *bits =
+                &shape.bits[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes)];
             for (int b = first_byte; b < end; b++)
                 line[start + b] |= bits[b];
             if (reaches_last)
