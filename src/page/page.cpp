@@ -2,6 +2,7 @@
 #include "page.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -137,7 +138,7 @@ static int sample_y(int column, int row)
  * the pixel grid: row j's bit i is the pixel (left + i, top + j), the rows
  * in stamp_rows from first on. */
 struct dot_stamp {
-    int left, top, rows, columns;
+    int left, top, rows;
     size_t first;
 };
 static std::vector<uint64_t> stamp_rows;
@@ -150,7 +151,7 @@ static dot_stamp make_stamp(int fraction_x, int fraction_y, int across, int down
     int half_x = across / 2 + 1, half_y = down / 2 + 1;
     int left = (fraction_x - half_x) >> 4, right = (fraction_x + half_x) >> 4;
     int top = (fraction_y - half_y) >> 4, bottom = (fraction_y + half_y) >> 4;
-    dot_stamp stamp = {left, top, bottom - top + 1, right - left + 1, stamp_rows.size()};
+    dot_stamp stamp = {left, top, bottom - top + 1, stamp_rows.size()};
     long long a2 = static_cast<long long>(across) * across;
     long long d2 = static_cast<long long>(down) * down;
     for (int j = top; j <= bottom; j++) {
@@ -170,42 +171,61 @@ static dot_stamp make_stamp(int fraction_x, int fraction_y, int across, int down
 /* Printers draw a page with a few dot sizes over and over, their centres
  * at any sixteenth of a pixel (a glyph centred in its cell lands anywhere):
  * a stamp is made once for each size, place and phase of the grid, and
- * kept by them; memory grows with the stamps a job uses, and a job of very
- * many sizes starts the table afresh. */
-const size_t STAMPS_KEPT = 1 << 16;
+ * kept by them, in blocks of one size and place indexed by the phase (the
+ * phases the dots of a glyph or a raster meet in turn). Memory grows with
+ * the stamps a job uses, and a job of very many sizes and places starts
+ * the table afresh. */
+const size_t STAMPS_KEPT = 65535; /* a block holds 16-bit indices, 0 for none */
+const size_t BLOCKS_KEPT = 1024;  /* 512 KiB */
+using stamp_block = std::array<uint16_t, 256>;
+static std::vector<dot_stamp> stamps;
+static std::unordered_map<uint64_t, stamp_block> blocks;
+/* The map's lookup divides: the blocks used last are kept in front of it,
+ * by a hash that does not. */
+static struct {
+    uint64_t key;
+    stamp_block *block;
+} recent_blocks[64];
+
+static void forget_stamps(void)
+{
+    blocks.clear();
+    stamps.clear();
+    stamp_rows.clear();
+    for (auto &kept : recent_blocks)
+        kept.block = nullptr;
+}
+
 static const dot_stamp &find_stamp(int x, int y, int across, int down)
 {
-    static std::unordered_map<uint64_t, dot_stamp> stamps;
     int fraction_x = x & 15, fraction_y = y & 15;
     int phase_x = (x >> 4) & 15, phase_y = (y >> 4) & 15;
     uint64_t key = static_cast<uint64_t>(across) | static_cast<uint64_t>(down) << 16 |
                    static_cast<uint64_t>(fraction_x) << 32 |
-                   static_cast<uint64_t>(fraction_y) << 36 |
-                   static_cast<uint64_t>(phase_x * 16 + phase_y) << 40;
-    /* The map's lookup divides: the stamps used last are kept in front of
-     * it, by a hash that does not. */
-    static struct {
-        uint64_t key;
-        const dot_stamp *stamp;
-    } recent[4096];
-    auto &front = recent[(key * 0x9E3779B97F4A7C15u) >> 52];
-    if (front.stamp != nullptr && front.key == key)
-        return *front.stamp;
-    auto found = stamps.find(key);
-    if (found == stamps.end()) {
-        if (stamps.size() >= STAMPS_KEPT) {
-            stamps.clear();
-            stamp_rows.clear();
-            for (auto &kept : recent)
-                kept.stamp = nullptr;
+                   static_cast<uint64_t>(fraction_y) << 36;
+    auto &front = recent_blocks[(key * 0x9E3779B97F4A7C15u) >> 58];
+    if (front.block == nullptr || front.key != key) {
+        auto found = blocks.find(key);
+        if (found == blocks.end()) {
+            if (blocks.size() >= BLOCKS_KEPT) {
+                forget_stamps();
+                return find_stamp(x, y, across, down);
+            }
+            found = blocks.emplace(key, stamp_block{}).first;
         }
-        found =
-            stamps.emplace(key, make_stamp(fraction_x, fraction_y, across, down, phase_x, phase_y))
-                .first;
+        front.key = key;
+        front.block = &found->second;
     }
-    front.key = key;
-    front.stamp = &found->second;
-    return found->second;
+    uint16_t &index = (*front.block)[static_cast<size_t>(phase_x * 16 + phase_y)];
+    if (index == 0) {
+        if (stamps.size() >= STAMPS_KEPT) {
+            forget_stamps();
+            return find_stamp(x, y, across, down);
+        }
+        stamps.push_back(make_stamp(fraction_x, fraction_y, across, down, phase_x, phase_y));
+        index = static_cast<uint16_t>(stamps.size());
+    }
+    return stamps[index - 1u];
 }
 
 /* A byte's bits in the other order: a stamp's bit 0 is its leftmost
@@ -274,31 +294,47 @@ void page_dot(int x, int y, int across, int down, unsigned inks)
 
 void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
 {
+    /* The bounds of every dot's stamp, as make_stamp works them out. */
     int left = 0, top = 0, right = -1, bottom = -1;
     for (size_t i = 0; i < count; i++) {
-        const dot_stamp &stamp = stamp_of(dots[i]);
-        int x = (dots[i].x >> 4) + stamp.left, y = (dots[i].y >> 4) + stamp.top;
-        if (i == 0 || x < left)
-            left = x;
-        if (i == 0 || y < top)
-            top = y;
-        right = std::max(right, x + stamp.columns - 1);
-        bottom = std::max(bottom, y + stamp.rows - 1);
+        int half_x = clamp(dots[i].across, 1, PAGE_DOT_MAX * 16) / 2 + 1;
+        int half_y = clamp(dots[i].down, 1, PAGE_DOT_MAX * 16) / 2 + 1;
+        int x = (dots[i].x - half_x) >> 4, y = (dots[i].y - half_y) >> 4;
+        left = i == 0 ? x : std::min(left, x);
+        top = i == 0 ? y : std::min(top, y);
+        right = std::max(right, (dots[i].x + half_x) >> 4);
+        bottom = std::max(bottom, (dots[i].y + half_y) >> 4);
     }
     shape.dots = count > 0;
     shape.top = top;
     shape.left_byte = left >> 3;
     shape.rows = bottom - top + 1;
     shape.row_bytes = (right >> 3) - shape.left_byte + 1;
-    shape.bits.assign(static_cast<size_t>(shape.rows) * static_cast<size_t>(shape.row_bytes), 0);
+    /* Drawn first in 64-bit words, a stamp's row in one or two of them at
+     * a shift, their bit 0 the leftmost pixel as in a stamp. */
+    static std::vector<uint64_t> words;
+    size_t row_words = static_cast<size_t>(shape.row_bytes) / 8 + 2;
+    words.assign(static_cast<size_t>(shape.rows) * row_words, 0);
     for (size_t i = 0; i < count; i++) {
         const dot_stamp &stamp = stamp_of(dots[i]);
         int x = (dots[i].x >> 4) + stamp.left - shape.left_byte * 8;
         int y = (dots[i].y >> 4) + stamp.top - top;
-        for (int j = 0; j < stamp.rows; j++)
-            or_row(&shape.bits[static_cast<size_t>(y + j) * static_cast<size_t>(shape.row_bytes)],
-                   x, stamp_rows[stamp.first + static_cast<size_t>(j)]);
+        unsigned shift = static_cast<unsigned>(x) & 63;
+        uint64_t *word = &words[static_cast<size_t>(y) * row_words + static_cast<size_t>(x >> 6)];
+        for (int j = 0; j < stamp.rows; j++, word += row_words) {
+            uint64_t bits = stamp_rows[stamp.first + static_cast<size_t>(j)];
+            word[0] |= bits << shift;
+            if (shift != 0)
+                word[1] |= bits >> (64 - shift);
+        }
     }
+    shape.bits.resize(static_cast<size_t>(shape.rows) * static_cast<size_t>(shape.row_bytes));
+    for (int j = 0; j < shape.rows; j++)
+        for (int b = 0; b < shape.row_bytes; b++)
+            shape.bits[static_cast<size_t>(j * shape.row_bytes + b)] =
+                msb_first[(words[static_cast<size_t>(j) * row_words + static_cast<size_t>(b / 8)] >>
+                           (8 * (b % 8))) &
+                          0xFF];
 }
 
 void page_shape_put(const page_shape &shape, int blocks_across, int blocks_down, unsigned inks)
