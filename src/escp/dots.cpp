@@ -19,17 +19,24 @@ static int sixteenths_down(long long units)
     return static_cast<int>(units * page_dpi_down() * 16 / INCH);
 }
 
-page_dot_at strike_dot(int x, int y)
-{
-    int diameter = pin_diameter(escp.printer_class);
-    return {sixteenths_across(x + diameter / 2), sixteenths_down(y + diameter / 2),
-            sixteenths_across(diameter), sixteenths_down(diameter)};
-}
-
 void strike(int x, int y, unsigned inks)
 {
-    page_dot_at dot = strike_dot(x, y);
-    page_dot(dot.x, dot.y, dot.across, dot.down, inks);
+    int diameter = pin_diameter(escp.printer_class);
+    page_dot(sixteenths_across(x + diameter / 2), sixteenths_down(y + diameter / 2),
+             sixteenths_across(diameter), sixteenths_down(diameter), inks);
+}
+
+/* strike()'s dots, the pin and the page's resolution looked up once. */
+void strike_dots(int x, int y, const strike_offset *offsets, size_t count, page_dot_at *dots)
+{
+    int diameter = pin_diameter(escp.printer_class);
+    long long across = page_dpi_across() * 16LL, down = page_dpi_down() * 16LL;
+    int size_across = sixteenths_across(diameter), size_down = sixteenths_down(diameter);
+    for (size_t i = 0; i < count; i++) {
+        long long left = x + offsets[i].x + diameter / 2, top = y + offsets[i].y + diameter / 2;
+        dots[i] = {static_cast<int>(left * across / INCH), static_cast<int>(top * down / INCH),
+                   size_across, size_down};
+    }
 }
 
 /* 16 pixels are 256 sixteenths: units * dpi * 16 / INCH moves by exactly

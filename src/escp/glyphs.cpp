@@ -92,15 +92,11 @@ static void fill_strokes(const glyph_dots &g, const placement &p, const print_op
     }
 }
 
-struct point {
-    int x, y;
-};
-
 /* The one place where a glyph becomes dots: the top left of each strike of
  * its grid's dots, with the print modes' extra strikes, from the
  * placement's top left. */
 static void list_strikes(const glyph_dots &g, const placement &p, const print_op &op,
-                         std::vector<point> &strikes)
+                         std::vector<strike_offset> &strikes)
 {
     const head_facts &h = head();
     int slant_rows = g.baseline;
@@ -179,7 +175,7 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
     }
     static std::unordered_map<shape_key, kept_shape, shape_hash> shapes;
     static size_t shape_bytes;
-    static std::vector<point> strikes;
+    static std::vector<strike_offset> strikes;
     static std::vector<page_dot_at> dots;
     static page_shape scratch;
     int block_x = strike_block_across(), block_y = strike_block_down();
@@ -212,12 +208,12 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
     }
     list_strikes(g, p, op, strikes);
     int low_x = 0, low_y = 0;
-    dots.clear();
-    for (const point &strike : strikes) {
+    for (const strike_offset &strike : strikes) {
         low_x = std::min(low_x, strike.x);
         low_y = std::min(low_y, strike.y);
-        dots.push_back(strike_dot(p.x + strike.x, p.y + strike.y));
     }
+    dots.resize(strikes.size());
+    strike_dots(p.x, p.y, strikes.data(), strikes.size(), dots.data());
     page_shape *shape = &scratch;
     if (keep && p.x + low_x >= 0 && p.y + low_y >= 0) {
         if (shape_bytes > SHAPE_BYTES_KEPT) {

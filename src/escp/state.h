@@ -2,6 +2,7 @@
 #ifndef ESCPRINT_ESCP_STATE_H
 #define ESCPRINT_ESCP_STATE_H
 
+#include <cstddef>
 #include <cstdint>
 
 /*
@@ -156,8 +157,13 @@ struct glyph_dots {
 
 /* One pin's dot, its top left at (x, y) in units, in the inks given. */
 void strike(int x, int y, unsigned inks);
-/* The same dot as page_dot takes it (page.h), for drawing it in a shape. */
-struct page_dot_at strike_dot(int x, int y);
+/* The dots of strikes at (x, y) moved by each of the offsets, as page_dot
+ * takes them (page.h), for drawing them as a shape. */
+struct strike_offset {
+    int x, y;
+};
+void strike_dots(int x, int y, const strike_offset *offsets, size_t count,
+                 struct page_dot_at *dots);
 /* The moves, in units, that shift every strike on the page by exactly 16
  * pixels across and down (the coordinates at or above 0); 0 where the
  * page's resolution has no such move. */

@@ -216,7 +216,8 @@ static const dot_stamp &find_stamp(int x, int y, int across, int down)
         front.key = key;
         front.block = &found->second;
     }
-    uint16_t &index = (*front.block)[static_cast<size_t>(phase_x * 16 + phase_y)];
+    int phase = phase_x * 16 + phase_y;
+    uint16_t &index = (*front.block)[static_cast<size_t>(phase)];
     if (index == 0) {
         if (stamps.size() >= STAMPS_KEPT) {
             forget_stamps();
@@ -331,7 +332,8 @@ void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
     shape.bits.resize(static_cast<size_t>(shape.rows) * static_cast<size_t>(shape.row_bytes));
     for (int j = 0; j < shape.rows; j++)
         for (int b = 0; b < shape.row_bytes; b++)
-            shape.bits[static_cast<size_t>(j * shape.row_bytes + b)] =
+            shape.bits[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes) +
+                       static_cast<size_t>(b)] =
                 msb_first[(words[static_cast<size_t>(j) * row_words + static_cast<size_t>(b / 8)] >>
                            (8 * (b % 8))) &
                           0xFF];
