@@ -185,7 +185,7 @@ static std::unordered_map<uint64_t, stamp_block> blocks;
 static struct {
     uint64_t key;
     stamp_block *block;
-} recent_blocks[64];
+} recent_blocks[1024];
 
 static void forget_stamps(void)
 {
@@ -196,37 +196,44 @@ static void forget_stamps(void)
         kept.block = nullptr;
 }
 
+static stamp_block &find_block(uint64_t key)
+{
+    auto found = blocks.find(key);
+    if (found == blocks.end()) {
+        if (blocks.size() >= BLOCKS_KEPT)
+            forget_stamps();
+        found = blocks.emplace(key, stamp_block{}).first;
+    }
+    return found->second;
+}
+
+static uint64_t block_key(int x, int y, int across, int down)
+{
+    return static_cast<uint64_t>(across) | static_cast<uint64_t>(down) << 16 |
+           static_cast<uint64_t>(x & 15) << 32 | static_cast<uint64_t>(y & 15) << 36;
+}
+
+/* Apart, so that find_stamp stays short. */
+__attribute__((noinline)) static const dot_stamp &new_stamp(int x, int y, int across, int down)
+{
+    if (stamps.size() >= STAMPS_KEPT)
+        forget_stamps();
+    int phase_x = (x >> 4) & 15, phase_y = (y >> 4) & 15;
+    stamps.push_back(make_stamp(x & 15, y & 15, across, down, phase_x, phase_y));
+    find_block(block_key(x, y, across, down))[static_cast<size_t>(phase_x * 16 + phase_y)] =
+        static_cast<uint16_t>(stamps.size());
+    return stamps.back();
+}
+
+/* Short, to be inlined where dots are drawn by the thousand. */
 static const dot_stamp &find_stamp(int x, int y, int across, int down)
 {
-    int fraction_x = x & 15, fraction_y = y & 15;
-    int phase_x = (x >> 4) & 15, phase_y = (y >> 4) & 15;
-    uint64_t key = static_cast<uint64_t>(across) | static_cast<uint64_t>(down) << 16 |
-                   static_cast<uint64_t>(fraction_x) << 32 |
-                   static_cast<uint64_t>(fraction_y) << 36;
-    auto &front = recent_blocks[(key * 0x9E3779B97F4A7C15u) >> 58];
-    if (front.block == nullptr || front.key != key) {
-        auto found = blocks.find(key);
-        if (found == blocks.end()) {
-            if (blocks.size() >= BLOCKS_KEPT) {
-                forget_stamps();
-                return find_stamp(x, y, across, down);
-            }
-            found = blocks.emplace(key, stamp_block{}).first;
-        }
-        front.key = key;
-        front.block = &found->second;
-    }
-    int phase = phase_x * 16 + phase_y;
-    uint16_t &index = (*front.block)[static_cast<size_t>(phase)];
-    if (index == 0) {
-        if (stamps.size() >= STAMPS_KEPT) {
-            forget_stamps();
-            return find_stamp(x, y, across, down);
-        }
-        stamps.push_back(make_stamp(fraction_x, fraction_y, across, down, phase_x, phase_y));
-        index = static_cast<uint16_t>(stamps.size());
-    }
-    return stamps[index - 1u];
+    uint64_t key = block_key(x, y, across, down);
+    auto &front = recent_blocks[(key * 0x9E3779B97F4A7C15u) >> 54];
+    if (front.block == nullptr || front.key != key)
+        front = {key, &find_block(key)};
+    unsigned index = (*front.block)[static_cast<size_t>((x >> 4 & 15) * 16 + (y >> 4 & 15))];
+    return index != 0 ? stamps[index - 1] : new_stamp(x, y, across, down);
 }
 
 /* A byte's bits in the other order: a stamp's bit 0 is its leftmost
