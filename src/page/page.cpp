@@ -207,6 +207,12 @@ static stamp_block &find_block(uint64_t key)
     return found->second;
 }
 
+/* Where in a block of 16 by 16 pixels the pixel holding (x, y) lies. */
+static size_t phase_of(int x, int y)
+{
+    return static_cast<size_t>(x >> 4 & 15) * 16 + static_cast<size_t>(y >> 4 & 15);
+}
+
 static uint64_t block_key(int x, int y, int across, int down)
 {
     return static_cast<uint64_t>(across) | static_cast<uint64_t>(down) << 16 |
@@ -218,10 +224,9 @@ __attribute__((noinline)) static const dot_stamp &new_stamp(int x, int y, int ac
 {
     if (stamps.size() >= STAMPS_KEPT)
         forget_stamps();
-    int phase_x = (x >> 4) & 15, phase_y = (y >> 4) & 15;
-    stamps.push_back(make_stamp(x & 15, y & 15, across, down, phase_x, phase_y));
-    find_block(block_key(x, y, across, down))[static_cast<size_t>(phase_x * 16 + phase_y)] =
-        static_cast<uint16_t>(stamps.size());
+    stamp_block &block = find_block(block_key(x, y, across, down)); /* may start afresh too */
+    stamps.push_back(make_stamp(x & 15, y & 15, across, down, (x >> 4) & 15, (y >> 4) & 15));
+    block[phase_of(x, y)] = static_cast<uint16_t>(stamps.size());
     return stamps.back();
 }
 
@@ -232,7 +237,7 @@ static const dot_stamp &find_stamp(int x, int y, int across, int down)
     auto &front = recent_blocks[(key * 0x9E3779B97F4A7C15u) >> 54];
     if (front.block == nullptr || front.key != key)
         front = {key, &find_block(key)};
-    unsigned index = (*front.block)[static_cast<size_t>((x >> 4 & 15) * 16 + (y >> 4 & 15))];
+    unsigned index = (*front.block)[phase_of(x, y)];
     return index != 0 ? stamps[index - 1] : new_stamp(x, y, across, down);
 }
 

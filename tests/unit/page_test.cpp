@@ -54,3 +54,24 @@ TEST(PageShape, MovedByBlocksAsItsDotsDrawnOneByOne)
     page_shape_put(none, 0, 0, inks);
     EXPECT_FALSE(page_inked()) << "a shape of no dots";
 }
+
+/* A job of very many dot sizes and places starts the stamps afresh; the
+ * dots drawn after are the same as before. */
+TEST(PageShape, DotsTheSameAfterTheStampsStartAfresh)
+{
+    auto draw = [] {
+        page_clear(195, 150, 360, 360);
+        for (int i = 0; i < 40; i++)
+            page_dot(300 + 37 * i, 400 + 23 * i, 45, 38, INK_BLACK);
+        return page_bytes();
+    };
+    std::vector<unsigned char> before = draw();
+    for (int size = 1; size <= 40; size++) /* a block each: more than are kept */
+        for (int place = 0; place < 256; place++)
+            page_dot(place % 16, place / 16, size, size, INK_BLACK);
+    EXPECT_TRUE(draw() == before) << "after very many sizes and places";
+    for (int size = 1; size <= 300; size++) /* each in every phase: more stamps than are kept */
+        for (int phase = 0; phase < 256; phase++)
+            page_dot(phase % 16 * 16, phase / 16 * 16, size, 1, INK_BLACK);
+    EXPECT_TRUE(draw() == before) << "after very many stamps";
+}
