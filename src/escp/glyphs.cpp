@@ -2,7 +2,8 @@
 /*
  * The one place where a glyph becomes dots: each dot of a font's glyph or a
  * downloaded character placed in its cell, scaled by the modes, and struck
- * through strike(); the modes' extra strikes; the score lines.
+ * as strike() strikes a pin, the glyph's dots put down together as a shape
+ * (page.h); the modes' extra strikes; the score lines.
  */
 #include <algorithm>
 #include <array>
@@ -143,7 +144,7 @@ static void list_strikes(const glyph_dots &g, const placement &p, const print_op
  * on but the cell's place; a shape is reused only where its strikes' units
  * are at or above 0, as where it was made. A downloaded character may be
  * defined again, so it is not kept. */
-using shape_key = std::array<long long, 10>;
+using shape_key = std::array<long long, 11>;
 struct shape_hash {
     size_t operator()(const shape_key &key) const
     {
@@ -167,6 +168,7 @@ static int floor_mod(int value, int period)
     return (value % period + period) % period;
 }
 
+/* Strikes the glyph's dots as placed, or fills a solid font's strokes. */
 static void draw_dots(const glyph_dots &g, const placement &p, const print_op &op)
 {
     if (g.solid) {
@@ -182,6 +184,10 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
     bool keep = !(op.style & STYLE_USER) && block_x > 0 && block_y > 0;
     shape_key key{};
     if (keep) {
+        /* The pin's dot, whatever decides its size. */
+        strike_offset origin = {0, 0};
+        page_dot_at pin = {};
+        strike_dots(0, 0, &origin, 1, &pin);
         const unsigned modes =
             STYLE_ITALIC | STYLE_EMPHASIZED | STYLE_DOUBLE_STRIKE | STYLE_SHADOW | STYLE_OUTLINE;
         key = {reinterpret_cast<intptr_t>(g.bits),
@@ -194,6 +200,7 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
                p.step_across | static_cast<long long>(p.step_down) << 32,
                (op.style & modes) | static_cast<long long>(escp.printer_class) << 32,
                block_x | static_cast<long long>(block_y) << 32,
+               pin.across | static_cast<long long>(pin.down) << 32,
                floor_mod(p.x, block_x) | static_cast<long long>(floor_mod(p.y, block_y)) << 32};
         auto found = shapes.find(key);
         if (found != shapes.end()) {
