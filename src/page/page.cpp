@@ -230,7 +230,7 @@ __attribute__((noinline)) static const dot_stamp &new_stamp(int x, int y, int ac
     return stamps.back();
 }
 
-/* Short, to be inlined where dots are drawn by the thousand. */
+/* Kept short: it runs for every dot of a shape and of a raster. */
 static const dot_stamp &find_stamp(int x, int y, int across, int down)
 {
     uint64_t key = block_key(x, y, across, down);
