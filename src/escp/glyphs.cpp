@@ -141,8 +141,10 @@ static void list_strikes(const glyph_dots &g, const placement &p, const print_op
  * pixel grid in only a few ways (its place within a block of 16 by 16
  * pixels, where the dots' pixels repeat): its pixels are made once for
  * each way and put down as one shape. The key is all the strikes depend
- * on but the cell's place; a shape is reused only where its strikes' units
- * are at or above 0, as where it was made. A downloaded character may be
+ * on but the cell's place: every style bit, not only those list_strikes
+ * reads, so that a mode it comes to read cannot be left out. A shape is
+ * reused only where its strikes' units are at or above 0, as where it was
+ * made. A downloaded character may be
  * defined again, so it is not kept. */
 using shape_key = std::array<long long, 11>;
 struct shape_hash {
@@ -188,8 +190,6 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
         strike_offset origin = {0, 0};
         page_dot_at pin = {};
         strike_dots(0, 0, &origin, 1, &pin);
-        const unsigned modes =
-            STYLE_ITALIC | STYLE_EMPHASIZED | STYLE_DOUBLE_STRIKE | STYLE_SHADOW | STYLE_OUTLINE;
         key = {reinterpret_cast<intptr_t>(g.bits),
                g.rows | static_cast<long long>(g.columns) << 16 |
                    static_cast<long long>(g.baseline) << 32,
@@ -198,7 +198,7 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
                p.down,
                p.copies_across | static_cast<long long>(p.copies_down) << 32,
                p.step_across | static_cast<long long>(p.step_down) << 32,
-               (op.style & modes) | static_cast<long long>(escp.printer_class) << 32,
+               op.style | static_cast<long long>(escp.printer_class) << 32,
                block_x | static_cast<long long>(block_y) << 32,
                pin.across | static_cast<long long>(pin.down) << 32,
                floor_mod(p.x, block_x) | static_cast<long long>(floor_mod(p.y, block_y)) << 32};
