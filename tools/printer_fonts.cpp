@@ -42,6 +42,9 @@ struct font_spec {
     int column_step; // bitmap fonts: grid columns a font pixel
     bool alternate;  // a pin does not strike two neighbouring columns
     bool solid;
+    // an accented capital keeps its height, its accent pressed into the
+    // rows above the capitals (else the whole glyph is squeezed)
+    bool accents_above;
 };
 
 // The grids are the printers': a 9-pin FX in draft strikes 9 rows of 1/72
@@ -53,26 +56,27 @@ struct font_spec {
 // ROM: one drawn for the fixed pitches (a monospaced face: at 10 characters
 // an inch its letters span some 29 of the cell's 36 columns of 1/360 inch,
 // the LQ's letter-quality matrix) and one for proportional spacing. The
-// fixed-pitch faces, typewriter faces with thinner stems than the
-// printers', have them widened by half a 24-pin dot step (1/360 inch), to
-// the three dots of the LQ's own stems; their horizontal strokes, already
-// two rows, are kept.
+// fixed-pitch faces, typewriter faces with thinner stems than the pins
+// strike, have them widened on the 9 and 24 pins by half a 24-pin dot step
+// (1/360 inch), to the three dots of the LQ's own stems; their horizontal
+// strokes, already two rows, are kept. The ink jet's 360 dots an inch give
+// the faces' stems four dots as they are.
 const double mono_bold = 1.0 / 360;
 const font_spec specs[] = {
-    {"draft_fx", 0, -1, 9, 7, 120, 72, 0, 0, 2, false, false},
-    {"roman_fx", 5, 3, 18, 13, 240, 144, 0.135, mono_bold, 1, true, false},
-    {"sans_fx", 6, 7, 18, 13, 240, 144, 0.135, mono_bold, 1, true, false},
-    {"roman_proportional_fx", 3, -1, 18, 13, 240, 144, 0.135, 0, 1, true, false},
-    {"sans_proportional_fx", 4, -1, 18, 13, 240, 144, 0.135, 0, 1, true, false},
-    {"draft_lq", 1, -1, 15, 12, 90, 108, 0, 0, 1, false, true},
-    {"roman_lq", 5, 3, 24, 18, 360, 180, 10.5 / 72, mono_bold, 1, true, false},
-    {"sans_lq", 6, 7, 24, 18, 360, 180, 10.5 / 72, mono_bold, 1, true, false},
-    {"roman_proportional_lq", 3, -1, 24, 18, 360, 180, 10.5 / 72, 0, 1, true, false},
-    {"sans_proportional_lq", 4, -1, 24, 18, 360, 180, 10.5 / 72, 0, 1, true, false},
-    {"roman_escp2", 5, 3, 48, 36, 360, 360, 10.5 / 72, mono_bold, 1, false, false},
-    {"sans_escp2", 6, 7, 48, 36, 360, 360, 10.5 / 72, mono_bold, 1, false, false},
-    {"roman_proportional_escp2", 3, -1, 48, 36, 360, 360, 10.5 / 72, 0, 1, false, false},
-    {"sans_proportional_escp2", 4, -1, 48, 36, 360, 360, 10.5 / 72, 0, 1, false, false},
+    {"draft_fx", 0, -1, 9, 7, 120, 72, 0, 0, 2, false, false, false},
+    {"roman_fx", 5, 3, 18, 13, 240, 144, 0.135, mono_bold, 1, true, false, true},
+    {"sans_fx", 6, 7, 18, 13, 240, 144, 0.135, mono_bold, 1, true, false, true},
+    {"roman_proportional_fx", 3, -1, 18, 13, 240, 144, 0.135, 0, 1, true, false, false},
+    {"sans_proportional_fx", 4, -1, 18, 13, 240, 144, 0.135, 0, 1, true, false, false},
+    {"draft_lq", 1, -1, 15, 12, 90, 108, 0, 0, 1, false, true, false},
+    {"roman_lq", 5, 3, 24, 18, 360, 180, 10.5 / 72, mono_bold, 1, true, false, true},
+    {"sans_lq", 6, 7, 24, 18, 360, 180, 10.5 / 72, mono_bold, 1, true, false, true},
+    {"roman_proportional_lq", 3, -1, 24, 18, 360, 180, 10.5 / 72, 0, 1, true, false, false},
+    {"sans_proportional_lq", 4, -1, 24, 18, 360, 180, 10.5 / 72, 0, 1, true, false, false},
+    {"roman_escp2", 5, 3, 48, 36, 360, 360, 10.5 / 72, 0, 1, false, false, true},
+    {"sans_escp2", 6, 7, 48, 36, 360, 360, 10.5 / 72, 0, 1, false, false, true},
+    {"roman_proportional_escp2", 3, -1, 48, 36, 360, 360, 10.5 / 72, 0, 1, false, false, false},
+    {"sans_proportional_escp2", 4, -1, 48, 36, 360, 360, 10.5 / 72, 0, 1, false, false, false},
 };
 
 const int face_count = 8;
@@ -199,22 +203,82 @@ bool load_scaled(FT_Face face, const font_spec &spec, FT_UInt index, double down
     return true;
 }
 
+// The top of the face's capitals on the grid, in 64ths of a row; 0 where
+// it has no H.
+FT_Pos capital_top(FT_Face face, const font_spec &spec)
+{
+    FT_UInt index = FT_Get_Char_Index(face, 'H');
+    FT_BBox box{};
+    if (index != 0 && load_scaled(face, spec, index, 1))
+        FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    return box.yMax;
+}
+
+// What rises above the capitals moved into the rows up to the limit: the
+// contours wholly above them (accents) lowered towards the capitals, to a
+// gap of a fifth of the room, and pressed only as far as they must be; any
+// other contour's part above the capitals pressed into the room.
+void press_above(FT_Outline &outline, FT_Pos capital, FT_Pos limit)
+{
+    FT_Pos room = limit - capital, accent_bottom = limit, accent_top = capital;
+    std::vector<bool> accent(static_cast<size_t>(outline.n_contours));
+    for (int k = 0, first = 0; k < outline.n_contours; first = outline.contours[k++] + 1) {
+        FT_Pos bottom = outline.points[first].y, top = bottom;
+        for (int i = first; i <= outline.contours[k]; i++) {
+            bottom = std::min(bottom, outline.points[i].y);
+            top = std::max(top, outline.points[i].y);
+        }
+        accent[k] = bottom > capital;
+        if (accent[k]) {
+            accent_bottom = std::min(accent_bottom, bottom);
+            accent_top = std::max(accent_top, top);
+        }
+    }
+    FT_Pos height = accent_top - accent_bottom;
+    FT_Pos gap = std::min(accent_bottom - capital, std::max(room / 5, room - height));
+    FT_Pos top_of_rest = capital;
+    for (int k = 0, first = 0; k < outline.n_contours; first = outline.contours[k++] + 1)
+        for (int i = first; i <= outline.contours[k]; i++)
+            if (!accent[k])
+                top_of_rest = std::max(top_of_rest, outline.points[i].y);
+    for (int k = 0, first = 0; k < outline.n_contours; first = outline.contours[k++] + 1)
+        for (int i = first; i <= outline.contours[k]; i++) {
+            FT_Pos &y = outline.points[i].y;
+            if (accent[k]) {
+                FT_Pos up = y - accent_bottom;
+                if (height > room - gap)
+                    up = up * (room - gap) / height;
+                y = capital + gap + up;
+            } else if (y > capital && top_of_rest > limit) {
+                y = capital + (y - capital) * room / (top_of_rest - capital);
+            }
+        }
+}
+
 bool load_outline(FT_Face face, const font_spec &spec, unsigned c, glyph &g)
 {
     FT_UInt index = FT_Get_Char_Index(face, c);
+    FT_Pos capital = spec.accents_above && index != 0 ? capital_top(face, spec) : 0;
     if (index == 0 || !load_scaled(face, spec, index, 1))
         return false;
     // A glyph taller than the pins (accented capitals) is squeezed to them,
-    // as the printers' own fonts do.
+    // as the printers' own fonts do; a face with large lowercase keeps its
+    // capitals' height (squeezed, an A would read as a small a) and only
+    // the accent is pressed, into the rows above the capitals.
     FT_BBox box;
     FT_Outline_Get_CBox(&face->glyph->outline, &box);
-    double scale = 1;
-    if (box.yMax > spec.baseline * 64)
-        scale = std::min(scale, spec.baseline * 64.0 / box.yMax);
-    if (box.yMin < -(spec.rows - spec.baseline) * 64)
-        scale = std::min(scale, -(spec.rows - spec.baseline) * 64.0 / box.yMin);
-    if (scale < 1 && !load_scaled(face, spec, index, scale))
-        return false;
+    FT_Pos limit = spec.baseline * 64, bottom = -(spec.rows - spec.baseline) * 64;
+    if (capital > 0 && capital + 64 <= limit && box.yMax > limit && box.yMin >= bottom) {
+        press_above(face->glyph->outline, capital, limit);
+    } else {
+        double scale = 1;
+        if (box.yMax > limit)
+            scale = std::min(scale, static_cast<double>(limit) / static_cast<double>(box.yMax));
+        if (box.yMin < bottom)
+            scale = std::min(scale, static_cast<double>(bottom) / static_cast<double>(box.yMin));
+        if (scale < 1 && !load_scaled(face, spec, index, scale))
+            return false;
+    }
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0)
         return false;
     take_bitmap(face->glyph, spec, 1, g);
