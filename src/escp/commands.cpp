@@ -61,8 +61,8 @@ static const command escape_commands[] = {
     {'3', FIXED, 1, CLASS_ALL, paper_command, "line spacing n/216, n/180"},
     {'4', FIXED, 0, CLASS_ALL, text_command, "italic"},
     {'5', FIXED, 0, CLASS_ALL, text_command, "italic off"},
-    {'6', FIXED, 0, 0, consume, "print upper control codes"},
-    {'7', FIXED, 0, 0, consume, "upper control codes off"},
+    {'6', FIXED, 0, CLASS_ALL, text_command, "codes 0x80-0x9F print"},
+    {'7', FIXED, 0, CLASS_ALL, text_command, "codes 0x80-0x9F are control codes"},
     {'8', FIXED, 0, 0, consume, "paper-out detector off"},
     {'9', FIXED, 0, 0, consume, "paper-out detector on"},
     {':', FIXED, 3, CLASS_ALL, user_characters, "copy ROM to RAM"},
@@ -343,6 +343,8 @@ static void remote_byte(uint8_t byte)
 
 static bool text_byte(uint8_t byte)
 {
+    if (byte >= 0x80 && byte < 0xa0 && escp.upper_controls)
+        byte &= 0x7f;
     if (byte == 0x1b) {
         state = ESCAPE;
         return true;

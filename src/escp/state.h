@@ -58,6 +58,7 @@ struct escp_state {
     int table;           /* ESC t: the one selected */
     int international;   /* ESC R: the index into international_sets */
     bool user_defined;   /* ESC %: the downloaded characters selected */
+    bool upper_controls; /* ESC 7: codes 0x80-0x9F are the control codes 0x00-0x1F */
     int tab_stops[32];   /* from the left margin, rising */
     int tab_count;
 

@@ -50,6 +50,10 @@ void text_defaults(void)
     escp.table = escp.printer_class == CLASS_FX ? 0 : 1;
     escp.international = 0;
     escp.user_defined = false;
+    /* Codes 0x80-0x9F are control codes where the printer starts in the
+     * italic table, characters where it starts in a graphics one (the
+     * Epson manuals' ESC 6 and ESC 7). */
+    escp.upper_controls = escp.tables[escp.table] == TABLE_ITALIC;
     escp.inks = INK_BLACK;
     escp.graphics_mode = false;
     default_tabs();
@@ -500,6 +504,12 @@ bool text_command(uint8_t command, const uint8_t *p, int count)
         break;
     case '5':
         escp.italic = false;
+        break;
+    case '6':
+        escp.upper_controls = false;
+        break;
+    case '7':
+        escp.upper_controls = true;
         break;
     case 'D':
         set_tabs(p, count);

@@ -87,7 +87,10 @@ TEST(EscpCharacters, SameCharacterBySetOrTablePrintsTheSame)
     } cases[] = {
         /* ESC R 2 (Germany): [ \ ] { | } ~ are Ä Ö Ü ä ö ü ß, as in PC437. */
         {ESCP_LQ, "\x1bR\x02[\\]{|}~", "\x1bt\x01\x8e\x99\x9a\x84\x94\x81\xe1"},
-        {ESCP_FX, "\x1bR\x02[\\]{|}~", "\x1bt\x01\x8e\x99\x9a\x84\x94\x81\xe1"},
+        /* (An FX takes 0x80-0x9F as control codes until ESC 6.) */
+        {ESCP_FX, "\x1bR\x02[\\]{|}~",
+         "\x1b"
+         "6\x1bt\x01\x8e\x99\x9a\x84\x94\x81\xe1"},
         /* ESC R 3 (UK): # is the pound. */
         {ESCP_ESCP2, "\x1bR\x03#", "\x9c"},
         /* PC858's euro at 0xD5 and ISO 8859-15's at 0xA4. */
@@ -128,6 +131,51 @@ TEST(EscpCharacters, SetsAndTablesTheClassLacksAreIgnored)
     for (const auto &c : cases)
         EXPECT_TRUE(page_of(c.command + "[#\x9c", c.printer) == page_of("[#\x9c", c.printer))
             << testing::PrintToString(c.command);
+}
+
+/* Codes 0x80-0x9F: control codes where the printer starts in the italic
+ * table (0x8A a line feed, 0x8D a carriage return), characters where it
+ * starts in PC437 (0x8A is è); ESC 6 and ESC 7 choose. */
+TEST(EscpCharacters, UpperControlCodes)
+{
+    struct {
+        escp_printer_class printer;
+        std::string job;
+        bool two_lines;
+    } cases[] = {
+        {ESCP_FX,
+         "A\x8a\x8d"
+         "B",
+         true},
+        {ESCP_FX,
+         "\x1b"
+         "6\x1bt\x01"
+         "A\x8a\x8d"
+         "B",
+         false},
+        {ESCP_LQ,
+         "A\x8a\x8d"
+         "B",
+         false},
+        {ESCP_LQ,
+         "\x1b"
+         "7A\x8a\x8d"
+         "B",
+         true},
+        {ESCP_ESCP2,
+         "\x1b"
+         "7\x1b"
+         "6A\x8a\x8d"
+         "B",
+         false},
+    };
+    for (const auto &c : cases) {
+        print(c.job, c.printer);
+        int line = page_dpi_down() / 6;
+        EXPECT_EQ(ink(0, page_width(), line + line / 2, 3 * line) > 0, c.two_lines)
+            << c.printer << testing::PrintToString(c.job);
+        EXPECT_GT(ink(0, page_width(), 0, line), 0);
+    }
 }
 
 /* A downloaded character prints its dots where they were sent: on an FX
