@@ -47,6 +47,17 @@ MODES = [  # name, bytes before the text, classes
     ("draft", b"\x1bx\x00", "fx lq escp2"),
     ("NLQ/LQ", b"\x1bx\x01", "fx lq escp2"),
     ("Sans Serif", b"\x1bx\x01\x1bk\x01", "fx lq escp2"),
+    # The FX prints the modes above in draft; in NLQ they take the fixed-pitch
+    # Roman as the 24-pin classes do by default.
+    ("NLQ bold", b"\x1bx\x01\x1bE", "fx"),
+    ("NLQ double-strike", b"\x1bx\x01\x1bG", "fx"),
+    ("NLQ italic", b"\x1bx\x01\x1b4", "fx"),
+    ("NLQ condensed", b"\x1bx\x01\x0f", "fx"),
+    ("NLQ elite", b"\x1bx\x01\x1bM", "fx"),
+    ("NLQ underline", b"\x1bx\x01\x1b-\x01", "fx"),
+    ("Sans Serif italic", b"\x1bx\x01\x1bk\x01\x1b4", "fx lq escp2"),
+    ("Sans Serif elite", b"\x1bx\x01\x1bk\x01\x1bM", "fx lq escp2"),
+    ("Sans Serif condensed", b"\x1bx\x01\x1bk\x01\x0f", "fx lq escp2"),
     ("proportional", b"\x1bx\x01\x1bp\x01", "fx lq escp2"),
     ("double width", b"\x1bW\x01", "fx lq escp2"),
     ("double height", b"\x1bw\x01\x1b3\x60", "fx lq escp2"),

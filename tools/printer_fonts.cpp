@@ -3,13 +3,17 @@
 // FreeType: each font drawn on the dot grid of its printer class, for every
 // character that a code page, an international set or ASCII can print.
 //
-//   printer_fonts OUT.cpp DRAFT_9 DRAFT_24 BOX SERIF SANS
+//   printer_fonts OUT.cpp DRAFT_9 DRAFT_24 BOX SERIF SANS SERIF_MONO SANS_MONO MONO
 //
 // DRAFT_9 and DRAFT_24 are bitmap fonts (misc-fixed 6x10 and 9x15) drawn as
 // they are; BOX is the bitmap font (misc-fixed 9x18) whose box drawing and
-// blocks fill the cell in every font; SERIF and SANS are outline fonts
-// (Liberation Serif and Sans), rendered at each grid's pitch. The build fails
-// when a font lacks more than a few characters.
+// blocks fill the cell in every font; the others are outline fonts rendered
+// at each grid's pitch: SERIF and SANS (Liberation Serif and Sans) for
+// proportional Roman and Sans Serif, SERIF_MONO and SANS_MONO (Courier Prime
+// and Courier Prime Sans), monospaced designs, for the two in a fixed pitch.
+// What those lack (Greek, Cyrillic) comes from SERIF for Roman and from MONO
+// (Liberation Mono, a monospaced sans) for Sans Serif. The build fails when
+// a font lacks more than a few characters.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,13 +31,20 @@ namespace {
 
 struct font_spec {
     const char *name;
-    int source; // index into the faces: 0 draft 9, 1 draft 24, 3 serif, 4 sans
+    // indexes into the faces: 0 draft 9, 1 draft 24, 3 serif, 4 sans, 5
+    // serif mono, 6 sans mono, 7 mono; the second face gives what the first
+    // lacks (-1: none)
+    int source, fallback;
     int rows, baseline;
     int dpi_across, dpi_down;
     double em;       // outline fonts: the em in inches
+    double bold;     // outline fonts: inches added across to each stem
     int column_step; // bitmap fonts: grid columns a font pixel
     bool alternate;  // a pin does not strike two neighbouring columns
     bool solid;
+    // an accented capital keeps its height, its accent pressed into the
+    // rows above the capitals (else the whole glyph is squeezed)
+    bool accents_above;
 };
 
 // The grids are the printers': a 9-pin FX in draft strikes 9 rows of 1/72
@@ -41,20 +52,36 @@ struct font_spec {
 // 1/240; a 24-pin head has 24 pins 1/180 apart on 1/360 steps; an ESC/P2
 // ink jet prints 360 by 360. A face of 10.5 points puts its capitals on 18 of
 // the 24 pins and its descenders on the other 6; the FX's NLQ is a little
-// smaller, on its 18 rows.
+// smaller, on its 18 rows. Each typeface has two forms, as in the printers'
+// ROM: one drawn for the fixed pitches (a monospaced face: at 10 characters
+// an inch its letters span some 29 of the cell's 36 columns of 1/360 inch,
+// the LQ's letter-quality matrix) and one for proportional spacing. The
+// fixed-pitch faces, typewriter faces with thinner stems than the pins
+// strike, have them widened on the 9 and 24 pins by half a 24-pin dot step
+// (1/360 inch), to the three dots of the LQ's own stems; their horizontal
+// strokes, already two rows, are kept. The ink jet's 360 dots an inch give
+// the faces' stems four dots as they are.
+const double mono_bold = 1.0 / 360;
 const font_spec specs[] = {
-    {"draft_fx", 0, 9, 7, 120, 72, 0, 2, false, false},
-    {"roman_fx", 3, 18, 13, 240, 144, 0.135, 1, true, false},
-    {"sans_fx", 4, 18, 13, 240, 144, 0.135, 1, true, false},
-    {"draft_lq", 1, 15, 12, 90, 108, 0, 1, false, true},
-    {"roman_lq", 3, 24, 18, 360, 180, 10.5 / 72, 1, true, false},
-    {"sans_lq", 4, 24, 18, 360, 180, 10.5 / 72, 1, true, false},
-    {"roman_escp2", 3, 48, 36, 360, 360, 10.5 / 72, 1, false, false},
-    {"sans_escp2", 4, 48, 36, 360, 360, 10.5 / 72, 1, false, false},
+    {"draft_fx", 0, -1, 9, 7, 120, 72, 0, 0, 2, false, false, false},
+    {"roman_fx", 5, 3, 18, 13, 240, 144, 0.135, mono_bold, 1, true, false, true},
+    {"sans_fx", 6, 7, 18, 13, 240, 144, 0.135, mono_bold, 1, true, false, true},
+    {"roman_proportional_fx", 3, -1, 18, 13, 240, 144, 0.135, 0, 1, true, false, false},
+    {"sans_proportional_fx", 4, -1, 18, 13, 240, 144, 0.135, 0, 1, true, false, false},
+    {"draft_lq", 1, -1, 15, 12, 90, 108, 0, 0, 1, false, true, false},
+    {"roman_lq", 5, 3, 24, 18, 360, 180, 10.5 / 72, mono_bold, 1, true, false, true},
+    {"sans_lq", 6, 7, 24, 18, 360, 180, 10.5 / 72, mono_bold, 1, true, false, true},
+    {"roman_proportional_lq", 3, -1, 24, 18, 360, 180, 10.5 / 72, 0, 1, true, false, false},
+    {"sans_proportional_lq", 4, -1, 24, 18, 360, 180, 10.5 / 72, 0, 1, true, false, false},
+    {"roman_escp2", 5, 3, 48, 36, 360, 360, 10.5 / 72, 0, 1, false, false, true},
+    {"sans_escp2", 6, 7, 48, 36, 360, 360, 10.5 / 72, 0, 1, false, false, true},
+    {"roman_proportional_escp2", 3, -1, 48, 36, 360, 360, 10.5 / 72, 0, 1, false, false, false},
+    {"sans_proportional_escp2", 4, -1, 48, 36, 360, 360, 10.5 / 72, 0, 1, false, false, false},
 };
 
+const int face_count = 8;
 FT_Library library;
-FT_Face faces[5];
+FT_Face faces[face_count];
 
 struct glyph {
     unsigned character;
@@ -160,28 +187,99 @@ bool load_box(const font_spec &spec, unsigned c, glyph &g)
     return true;
 }
 
+// The glyph's outline on the grid, emboldened by the spec and scaled down
+// by the matrix's factor.
+bool load_scaled(FT_Face face, const font_spec &spec, FT_UInt index, double down)
+{
+    FT_Matrix matrix = {0x10000, 0, 0, static_cast<FT_Fixed>(down * 0x10000)};
+    FT_Set_Transform(face, &matrix, nullptr);
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return false;
+    if (spec.bold > 0)
+        FT_Outline_EmboldenXY(&face->glyph->outline,
+                              static_cast<FT_Pos>(std::lround(spec.bold * spec.dpi_across * 64)),
+                              0);
+    return true;
+}
+
+// The top of the face's capitals on the grid, in 64ths of a row; 0 where
+// it has no H.
+FT_Pos capital_top(FT_Face face, const font_spec &spec)
+{
+    FT_UInt index = FT_Get_Char_Index(face, 'H');
+    FT_BBox box{};
+    if (index != 0 && load_scaled(face, spec, index, 1))
+        FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    return box.yMax;
+}
+
+// What rises above the capitals moved into the rows up to the limit: the
+// contours wholly above them (accents) lowered towards the capitals, to a
+// gap of a fifth of the room, and pressed only as far as they must be; any
+// other contour's part above the capitals pressed into the room.
+void press_above(FT_Outline &outline, FT_Pos capital, FT_Pos limit)
+{
+    FT_Pos room = limit - capital, accent_bottom = limit, accent_top = capital;
+    std::vector<bool> accent(static_cast<size_t>(outline.n_contours));
+    for (int k = 0, first = 0; k < outline.n_contours; first = outline.contours[k++] + 1) {
+        FT_Pos bottom = outline.points[first].y, top = bottom;
+        for (int i = first; i <= outline.contours[k]; i++) {
+            bottom = std::min(bottom, outline.points[i].y);
+            top = std::max(top, outline.points[i].y);
+        }
+        accent[k] = bottom > capital;
+        if (accent[k]) {
+            accent_bottom = std::min(accent_bottom, bottom);
+            accent_top = std::max(accent_top, top);
+        }
+    }
+    FT_Pos height = accent_top - accent_bottom;
+    FT_Pos gap = std::min(accent_bottom - capital, std::max(room / 5, room - height));
+    FT_Pos top_of_rest = capital;
+    for (int k = 0, first = 0; k < outline.n_contours; first = outline.contours[k++] + 1)
+        for (int i = first; i <= outline.contours[k]; i++)
+            if (!accent[k])
+                top_of_rest = std::max(top_of_rest, outline.points[i].y);
+    for (int k = 0, first = 0; k < outline.n_contours; first = outline.contours[k++] + 1)
+        for (int i = first; i <= outline.contours[k]; i++) {
+            FT_Pos &y = outline.points[i].y;
+            if (accent[k]) {
+                FT_Pos up = y - accent_bottom;
+                if (height > room - gap)
+                    up = up * (room - gap) / height;
+                y = capital + gap + up;
+            } else if (y > capital && top_of_rest > limit) {
+                y = capital + (y - capital) * room / (top_of_rest - capital);
+            }
+        }
+}
+
 bool load_outline(FT_Face face, const font_spec &spec, unsigned c, glyph &g)
 {
     FT_UInt index = FT_Get_Char_Index(face, c);
-    if (index == 0)
-        return false;
-    FT_Set_Transform(face, nullptr, nullptr);
-    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0)
+    FT_Pos capital = spec.accents_above && index != 0 ? capital_top(face, spec) : 0;
+    if (index == 0 || !load_scaled(face, spec, index, 1))
         return false;
     // A glyph taller than the pins (accented capitals) is squeezed to them,
-    // as the printers' own fonts do.
+    // as the printers' own fonts do; a face with large lowercase keeps its
+    // capitals' height (squeezed, an A would read as a small a) and only
+    // the accent is pressed, into the rows above the capitals.
     FT_BBox box;
     FT_Outline_Get_CBox(&face->glyph->outline, &box);
-    double scale = 1;
-    if (box.yMax > spec.baseline * 64)
-        scale = std::min(scale, spec.baseline * 64.0 / box.yMax);
-    if (box.yMin < -(spec.rows - spec.baseline) * 64)
-        scale = std::min(scale, -(spec.rows - spec.baseline) * 64.0 / box.yMin);
-    if (scale < 1) {
-        FT_Matrix matrix = {0x10000, 0, 0, static_cast<FT_Fixed>(scale * 0x10000)};
-        FT_Set_Transform(face, &matrix, nullptr);
+    FT_Pos limit = spec.baseline * 64, bottom = -(spec.rows - spec.baseline) * 64;
+    if (capital > 0 && capital + 64 <= limit && box.yMax > limit && box.yMin >= bottom) {
+        press_above(face->glyph->outline, capital, limit);
+    } else {
+        double scale = 1;
+        if (box.yMax > limit)
+            scale = std::min(scale, static_cast<double>(limit) / static_cast<double>(box.yMax));
+        if (box.yMin < bottom)
+            scale = std::min(scale, static_cast<double>(bottom) / static_cast<double>(box.yMin));
+        if (scale < 1 && !load_scaled(face, spec, index, scale))
+            return false;
     }
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0)
         return false;
     take_bitmap(face->glyph, spec, 1, g);
     if (spec.alternate)
@@ -209,14 +307,21 @@ std::set<unsigned> characters(void)
     return all;
 }
 
-bool write_font(FILE *out, const font_spec &spec, const std::set<unsigned> &wanted)
+void set_size(FT_Face face, const font_spec &spec)
 {
-    FT_Face face = faces[spec.source];
     if (FT_IS_SCALABLE(face))
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(spec.em * 72 * 64), spec.dpi_across,
                          spec.dpi_down);
     else
         FT_Select_Size(face, 0);
+}
+
+bool write_font(FILE *out, const font_spec &spec, const std::set<unsigned> &wanted)
+{
+    FT_Face face = faces[spec.source];
+    set_size(face, spec);
+    if (spec.fallback >= 0)
+        set_size(faces[spec.fallback], spec);
     std::vector<glyph> glyphs;
     int missing = 0;
     for (unsigned c : wanted) {
@@ -225,6 +330,8 @@ bool write_font(FILE *out, const font_spec &spec, const std::set<unsigned> &want
         bool found = box_character(c)       ? load_box(spec, c, g)
                      : FT_IS_SCALABLE(face) ? load_outline(face, spec, c, g)
                                             : load_bitmap(face, spec, spec.column_step, c, g);
+        if (!found && spec.fallback >= 0 && !box_character(c))
+            found = load_outline(faces[spec.fallback], spec, c, g);
         if (!found && !box_character(c)) // then the box font's own glyph
             found = load_box(spec, c, g);
         if (!found) {
@@ -273,13 +380,14 @@ bool write_font(FILE *out, const font_spec &spec, const std::set<unsigned> &want
 
 int main(int argc, char **argv)
 {
-    if (argc != 7) {
-        fprintf(stderr, "usage: printer_fonts OUT.cpp DRAFT_9 DRAFT_24 BOX SERIF SANS\n");
+    if (argc != 2 + face_count) {
+        fprintf(stderr, "usage: printer_fonts OUT.cpp DRAFT_9 DRAFT_24 BOX SERIF SANS SERIF_MONO "
+                        "SANS_MONO MONO\n");
         return 1;
     }
     if (FT_Init_FreeType(&library) != 0)
         return 1;
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < face_count; i++)
         if (FT_New_Face(library, argv[2 + i], 0, &faces[i]) != 0) {
             fprintf(stderr, "printer_fonts: cannot read the font '%s'\n", argv[2 + i]);
             return 1;

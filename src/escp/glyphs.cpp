@@ -267,16 +267,8 @@ static void place(const glyph_dots &g, const print_op &op, int natural_width, in
         across = 1000L * op.width * 9 / 10 / natural_width;
         p.x += op.width / 20;
     } else {
-        /* Set in a fixed pitch, a proportional face's letters are widened
-         * towards the cell, as the printers' fixed-pitch faces are drawn,
-         * so that a line does not fall apart into letters. */
-        if (width > 0 && !g.solid && op.font->dpi_across > 120) {
-            long widened = std::min(width * 13 / 10, static_cast<long>(op.width) * 8 / 10);
-            if (widened > width) {
-                across = across * widened / width;
-                width = widened;
-            }
-        }
+        /* In a fixed pitch the face is a monospaced design, each letter
+         * drawn for the cell: centred as it is. */
         p.x += static_cast<int>((op.width - width) / 2);
     }
     p.y = op.y;

@@ -72,22 +72,30 @@ int pitch(void)
     return escp.elite ? INCH / 12 : INCH / 10;
 }
 
-/* The font the modes select: draft or the typeface, on the class's grid. */
+/* The font the modes select: draft or the typeface, on the class's grid,
+ * in its proportional form while proportional spacing is on (also where
+ * ESC c spaces it) and its monospaced form otherwise. */
 static const printer_font *current_font(void)
 {
-    bool sans = escp.typeface == 1;
+    bool sans = escp.typeface == 1, spaced = escp.proportional;
     switch (escp.printer_class) {
     case CLASS_FX:
         if (!escp.letter_quality)
             return &font_draft_fx;
+        if (spaced)
+            return sans ? &font_sans_proportional_fx : &font_roman_proportional_fx;
         return sans ? &font_sans_fx : &font_roman_fx;
     case CLASS_LQ:
         if (!escp.letter_quality)
             return &font_draft_lq;
+        if (spaced)
+            return sans ? &font_sans_proportional_lq : &font_roman_proportional_lq;
         return sans ? &font_sans_lq : &font_roman_lq;
     default:
         if (!escp.letter_quality)
             return &font_draft_lq;
+        if (spaced)
+            return sans ? &font_sans_proportional_escp2 : &font_roman_proportional_escp2;
         return sans ? &font_sans_escp2 : &font_roman_escp2;
     }
 }

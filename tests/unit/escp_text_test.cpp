@@ -390,6 +390,33 @@ TEST(EscpText, ProportionalWidthsComeFromTheFont)
     }
 }
 
+/* In a fixed pitch Roman and Sans Serif are monospaced designs: an i's
+ * serifs reach across its cell about as far as an m's stems, so a line does
+ * not fall apart into letters; and the two typefaces print differently. */
+TEST(EscpText, FixedPitchLettersFillTheirCells)
+{
+    auto span = [](const std::string &text, escp_printer_class printer) {
+        print(text, printer);
+        int first = first_inked_column(0), last = first;
+        for (int x = first; first >= 0 && x < page_width(); x++)
+            if (ink(x, x + 1, 0, 200) > 0)
+                last = x;
+        return first < 0 ? 0 : last - first + 1;
+    };
+    for (escp_printer_class printer : classes)
+        for (const std::string &typeface : {"\x1bk\x00"s, "\x1bk\x01"s}) {
+            std::string mode = "\x1bx\x01"s + typeface;
+            double i = span(mode + "i", printer), m = span(mode + "m", printer);
+            EXPECT_GT(i, 0.7 * m) << printer << testing::PrintToString(typeface);
+            EXPECT_GT(m, 0.6 * (printer == ESCP_FX ? 24 : 36)) /* of the pica cell */
+                << printer << testing::PrintToString(typeface);
+        }
+    for (escp_printer_class printer : classes)
+        EXPECT_FALSE(page_of("\x1bx\x01\x1bk\x00Roman"s, printer) ==
+                     page_of("\x1bx\x01\x1bk\x01Roman", printer))
+            << printer;
+}
+
 /* Random bytes around the new commands never read past what they own
  * (under the sanitizers this is the check), and leave the printer able to
  * print. */
