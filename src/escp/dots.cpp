@@ -8,25 +8,24 @@
 #include "models.h"
 #include "state.h"
 
-/* Units to the page's pixels in 1/16, for page_dot. */
-static int sixteenths_across(long long units)
+/* Units to the page's pixels in 1/16, for page_dot: a place to the
+ * sixteenth it lies in; a droplet's diameter to the nearest (nearest), as
+ * the smallest are about a pixel across, where a sixteenth cut off is a
+ * tenth of their ink. */
+static int sixteenths(long long units, int dpi, bool nearest = false)
 {
-    return static_cast<int>(units * page_dpi_across() * 16 / INCH);
-}
-
-static int sixteenths_down(long long units)
-{
-    return static_cast<int>(units * page_dpi_down() * 16 / INCH);
+    return static_cast<int>((units * dpi * 16 + (nearest ? INCH / 2 : 0)) / INCH);
 }
 
 void strike(int x, int y, unsigned inks)
 {
     int diameter = pin_diameter(escp.printer_class);
-    page_dot(sixteenths_across(x + diameter / 2), sixteenths_down(y + diameter / 2),
-             sixteenths_across(diameter), sixteenths_down(diameter), inks);
+    int across = page_dpi_across(), down = page_dpi_down();
+    page_dot(sixteenths(x + diameter / 2, across), sixteenths(y + diameter / 2, down),
+             sixteenths(diameter, across), sixteenths(diameter, down), inks);
 }
 
-void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned inks)
+void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned inks, bool light)
 {
     const escp2_model &model = *escp.model;
     int diameter = droplet_diameter(model, escp.dot_code, cell_across, cell_down, size);
@@ -41,7 +40,9 @@ void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned in
             continue;
         long long down =
             static_cast<long long>(y) + centre_down + top_row - model.head_offset[plane];
-        page_dot(sixteenths_across(x + cell_across / 2), sixteenths_down(down),
-                 sixteenths_across(diameter), sixteenths_down(diameter), 1u << plane);
+        int drawn = light ? light_diameter(model, plane, diameter) : diameter;
+        page_dot(sixteenths(x + cell_across / 2, page_dpi_across()),
+                 sixteenths(down, page_dpi_down()), sixteenths(drawn, page_dpi_across(), true),
+                 sixteenths(drawn, page_dpi_down(), true), 1u << plane);
     }
 }

@@ -51,6 +51,7 @@ void text_defaults(void)
     escp.international = 0;
     escp.user_defined = false;
     escp.inks = INK_BLACK;
+    escp.light = false;
     escp.graphics_mode = false;
     default_tabs();
     user_characters_reset();
