@@ -9,12 +9,12 @@
  * plain paper's here), and the droplets' relative sizes. The large
  * droplet's diameter is taken as sqrt(8 * 0.615 / (density * paper's
  * density * dpi across * dpi down)) inch: 1.57 times the diagonal of the
- * share of the paper each dot stands for at full ink. That factor is
- * fitted: the driver's screen (its dither and tone curves bring a 50 % grey
- * to about a tenth of the cells on plain paper) counts on a droplet that
- * spreads that far, and so sized, the grey boxes of the Stylus Color 400,
- * 880 and 3000 (plain paper of density 0.615) print as dark as
- * Ghostscript's own rendering of them. A smaller droplet holds the share of
+ * share of the paper each dot stands for at full ink. That factor has no
+ * published source; it is fitted: the driver's screen (its dither and tone
+ * curves bring a 50 % grey to about a tenth of the cells on plain paper)
+ * counts on a droplet that spreads that far, and so sized, the grey boxes
+ * of the Stylus Color 400, 880 and 3000 (plain paper of density 0.615)
+ * print about as dark as Ghostscript's own rendering of them. A smaller droplet holds the share of
  * its ink that the data give, and spreads as far for its size as the large
  * one: a drop of one ink on one paper settles to a spherical cap of the
  * same contact angle whatever its volume, so its spot's diameter grows
@@ -96,11 +96,10 @@ template <size_t rows> constexpr int count(const escp2_dots (&)[rows])
 
 /* Head offsets: Gutenprint escp2/inks/c82.xml (C88: magenta 120, yellow
  * 240, in 1/360 inch) and nx100.xml (SX100: 90 and 180); extra length: the
- * models' extraBottom, 24 points. */
-/* Plain paper's density: the models' media data, escp2/media/standard.xml
- * and standard_gen0.xml (Stylus Color 400, 880, 3000), photo_gen0.xml
- * (Photo EX) and photo_gen3.xml (R220) 0.615, c82.xml (C88) and cx3650.xml
- * (CX4800) 1, wf500.xml (SX100) 0.72. */
+ * models' extraBottom, 24 points. Plain paper's density: the models' media
+ * data, escp2/media/standard.xml and standard_gen0.xml (Stylus Color 400,
+ * 880, 3000), photo_gen0.xml (Photo EX) and photo_gen3.xml (R220) 0.615,
+ * c82.xml (C88) and cx3650.xml (CX4800) 1, wf500.xml (SX100) 0.72. */
 static const escp2_model models[] = {
     {"escp2", nullptr, 0, 0, {0, 0, 0, 0}, 1000, {0, 0}},
     {"escp2-400", stylus_color_400, count(stylus_color_400), 0, {0, 0, 0, 0}, 615, {0, 0}},
@@ -141,7 +140,7 @@ const escp2_model *generic_escp2_model(void)
 }
 
 /* A droplet of that share of the large one's ink: its spot's diameter is
- * the cube root of that share of the large one's. */
+ * the large one's times the cube root of the share. */
 static int smaller(int diameter, int size, int small_pct, int medium_pct)
 {
     int pct = size == 1 ? small_pct : size == 2 ? medium_pct : 100;
