@@ -453,10 +453,10 @@ long plane_ink(const page_summary &page, int plane)
 /* 8 rows of 16 droplets of one size (1 small, 2 medium, 3 large) in the
  * colour of ESC i (0x12 light cyan), every fifth dot and row so that they
  * fall on every part of the pixels, on a model at 360 dpi with ESC ( e 00
- * 10: the ink of the colour's plane. */
-long droplets_ink(int size, const char *model, int colour = 0)
+ * dot_code: the ink of the colour's plane. */
+long droplets_ink(int size, const char *model, int colour = 0, int dot_code = 0x10)
 {
-    std::string job = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'e', 2, 0, 0, 0x10}) +
+    std::string job = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'e', 2, 0, 0, dot_code}) +
                       bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40});
     std::string row;
     for (int i = 0; i < 4; i++)
@@ -487,6 +487,10 @@ TEST(EscpRaster, DropletSizesOfTheModel)
     /* drawn to a sixteenth of a pixel: 13/16 */
     double tiny = std::round(240 / 120.0 * std::sqrt(0.615) * std::cbrt(0.15) * 16) / 16;
     EXPECT_NEAR(droplets_ink(1, "escp2-cx4800") / (8.0 * 16), 3.14159 / 4 * tiny * tiny, 0.05);
+    /* ESC ( e 00 12 chooses the C88's finest droplets, 168/310 of the
+     * others across, at any resolution; and 00 10 the others again */
+    EXPECT_NEAR(droplets_ink(3, "escp2-c88", 0, 0x12) / large, (168 * 168) / (310.0 * 310), 0.06);
+    EXPECT_EQ(droplets_ink(3, "escp2-c88"), static_cast<long>(large));
 }
 
 /* A light ink's droplet (ESC i 0x12, 0x11; ESC ( r with density 1) is of
