@@ -55,6 +55,7 @@ void text_defaults(void)
      * Epson manuals' ESC 6 and ESC 7). */
     escp.upper_controls = escp.tables[escp.table] == TABLE_ITALIC;
     escp.inks = INK_BLACK;
+    escp.light = false;
     escp.graphics_mode = false;
     default_tabs();
     user_characters_reset();
