@@ -18,8 +18,7 @@
  * its ink that the data give, and spreads as far for its size as the large
  * one: a drop of one ink on one paper settles to a spherical cap of the
  * same contact angle whatever its volume, so its spot's diameter grows
- * with the cube root of the volume (Stringer and Derby, "Formation and
- * stability of lines produced by inkjet printing", Langmuir 26, 2010).
+ * with the cube root of the volume (the cap's geometry).
  */
 #include "models.h"
 
