@@ -107,7 +107,7 @@ static const command escape_commands[] = {
     {'i', DATA, 1, CLASS_ESCP2, raster_command,
      "raster r c b nL nH mL mH (ESC/P2); immediate print n"},
     {'j', FIXED, 1, CLASS_ALL, paper_command, "reverse feed n/216, n/180"},
-    {'k', FIXED, 1, CLASS_ALL, text_command, "typeface (Roman, Sans Serif)"},
+    {'k', FIXED, 1, CLASS_ALL, text_command, "typeface (Roman, Sans Serif, Courier)"},
     {'l', FIXED, 1, CLASS_ALL, paper_command, "left margin"},
     {'m', FIXED, 1, 0, consume, "graphics characters"},
     {'p', FIXED, 1, CLASS_ALL, text_command, "proportional"},

@@ -4,15 +4,21 @@
  * it. Gutenprint's model data (Debian's printer-driver-gutenprint, its
  * escp2 XML files) are read as facts about the printers: for each
  * resolution the driver states how much ink a full area needs (its
- * density, the share of the cells it fills with large droplets) and the
- * droplets' relative sizes. The large droplet's diameter is taken as
- * sqrt(8 / (density * dpi across * dpi down)) inch: twice the diagonal of
- * the share of the paper each dot stands for at full ink. Twice, because
- * the driver's screen (its dither and tone curves bring a 50 % grey to
- * about a tenth of the cells on plain paper) counts on a droplet that
- * spreads that far: so sized, its grey box prints as dark as Ghostscript's
- * own rendering of it. The smaller droplets hold the share of its ink that
- * the data give and spread over that share of its area.
+ * density, the share of the cells it fills with large droplets), for each
+ * paper the share of that it puts on the paper (the paper's density, its
+ * plain paper's here), and the droplets' relative sizes. The large
+ * droplet's diameter is taken as sqrt(8 * 0.615 / (density * paper's
+ * density * dpi across * dpi down)) inch: 1.57 times the diagonal of the
+ * share of the paper each dot stands for at full ink. That factor has no
+ * published source; it is fitted: the driver's screen (its dither and tone
+ * curves bring a 50 % grey to about a tenth of the cells on plain paper)
+ * counts on a droplet that spreads that far, and so sized, the grey boxes
+ * of the Stylus Color 400, 880 and 3000 (plain paper of density 0.615)
+ * print about as dark as Ghostscript's own rendering of them. A smaller droplet holds the share of
+ * its ink that the data give, and spreads as far for its size as the large
+ * one: a drop of one ink on one paper settles to a spherical cap of the
+ * same contact angle whatever its volume, so its spot's diameter grows
+ * with the cube root of the volume (the cap's geometry).
  */
 #include "models.h"
 
@@ -89,25 +95,34 @@ template <size_t rows> constexpr int count(const escp2_dots (&)[rows])
 
 /* Head offsets: Gutenprint escp2/inks/c82.xml (C88: magenta 120, yellow
  * 240, in 1/360 inch) and nx100.xml (SX100: 90 and 180); extra length: the
- * models' extraBottom, 24 points. */
+ * models' extraBottom, 24 points. Plain paper's density: the models' media
+ * data, escp2/media/standard.xml and standard_gen0.xml (Stylus Color 400,
+ * 880, 3000), photo_gen0.xml (Photo EX) and photo_gen3.xml (R220) 0.615,
+ * c82.xml (C88) and cx3650.xml (CX4800) 1, wf500.xml (SX100) 0.72. */
 static const escp2_model models[] = {
-    {"escp2", nullptr, 0, 0, {0, 0, 0, 0}},
-    {"escp2-400", stylus_color_400, count(stylus_color_400), 0, {0, 0, 0, 0}},
-    {"escp2-880", stylus_color_880, count(stylus_color_880), 0, {0, 0, 0, 0}},
-    {"escp2-3000", stylus_color_3000, count(stylus_color_3000), 0, {0, 0, 0, 0}},
-    {"escp2-ex", stylus_photo_ex, count(stylus_photo_ex), 0, {0, 0, 0, 0}},
+    {"escp2", nullptr, 0, 0, {0, 0, 0, 0}, 1000, {0, 0}},
+    {"escp2-400", stylus_color_400, count(stylus_color_400), 0, {0, 0, 0, 0}, 615, {0, 0}},
+    {"escp2-880", stylus_color_880, count(stylus_color_880), 0, {0, 0, 0, 0}, 615, {0, 0}},
+    {"escp2-3000", stylus_color_3000, count(stylus_color_3000), 0, {0, 0, 0, 0}, 615, {0, 0}},
+    /* inks/photo_gen0.xml: light cyan 0.305, light magenta 0.315 */
+    {"escp2-ex", stylus_photo_ex, count(stylus_photo_ex), 0, {0, 0, 0, 0}, 615, {305, 315}},
     {"escp2-c88",
      stylus_c88,
      count(stylus_c88),
      INCH / 3,
-     {0, 0, INCH * 120 / 360, INCH * 240 / 360}},
+     {0, 0, INCH * 120 / 360, INCH * 240 / 360},
+     1000,
+     {0, 0}},
     {"escp2-sx100",
      stylus_sx100,
      count(stylus_sx100),
      INCH / 3,
-     {0, 0, INCH * 90 / 360, INCH * 180 / 360}},
-    {"escp2-cx4800", stylus_cx4800, count(stylus_cx4800), 0, {0, 0, 0, 0}},
-    {"escp2-r220", stylus_cx4800, count(stylus_cx4800), INCH / 3, {0, 0, 0, 0}},
+     {0, 0, INCH * 90 / 360, INCH * 180 / 360},
+     720,
+     {0, 0}},
+    {"escp2-cx4800", stylus_cx4800, count(stylus_cx4800), 0, {0, 0, 0, 0}, 1000, {0, 0}},
+    /* inks/photo_gen3.xml: light cyan and light magenta 0.35 */
+    {"escp2-r220", stylus_cx4800, count(stylus_cx4800), INCH / 3, {0, 0, 0, 0}, 615, {350, 350}},
 };
 
 const escp2_model *find_escp2_model(const char *name)
@@ -123,14 +138,14 @@ const escp2_model *generic_escp2_model(void)
     return &models[0];
 }
 
-/* A droplet of that share of the large one's ink spreads over that share
- * of its area. */
+/* A droplet of that share of the large one's ink: its spot's diameter is
+ * the large one's times the cube root of the share. */
 static int smaller(int diameter, int size, int small_pct, int medium_pct)
 {
     int pct = size == 1 ? small_pct : size == 2 ? medium_pct : 100;
     if (pct <= 0) /* a size the driver never sends: the next larger */
         pct = size == 1 && medium_pct > 0 ? medium_pct : 100;
-    return static_cast<int>(lround(diameter * std::sqrt(pct / 100.0)));
+    return static_cast<int>(lround(diameter * std::cbrt(pct / 100.0)));
 }
 
 int droplet_diameter(const escp2_model &model, int dot_code, int cell_across, int cell_down,
@@ -156,5 +171,21 @@ int droplet_diameter(const escp2_model &model, int dot_code, int cell_across, in
             best_score = score;
         }
     }
-    return smaller(best->diameter, size, best->small_pct, best->medium_pct);
+    /* The rows' diameters are for paper of density 0.615; more ink on the
+     * paper, smaller droplets. */
+    double paper = std::sqrt(615.0 / model.paper_permille);
+    return smaller(static_cast<int>(lround(best->diameter * paper)), size, best->small_pct,
+                   best->medium_pct);
+}
+
+int light_diameter(const escp2_model &model, int plane, int diameter)
+{
+    /* No figure is published for a printer without light inks (the
+     * generic one, or a job that asks a four-ink model for them):
+     * Gutenprint's six-ink models put theirs at 0.2 to 0.5 of the dark ink,
+     * most at 0.25 to 0.35; a third is taken. */
+    int permille = plane == 1 ? model.light_permille[0] : plane == 2 ? model.light_permille[1] : 0;
+    if (permille <= 0)
+        permille = 333;
+    return static_cast<int>(lround(diameter * std::sqrt(permille / 1000.0)));
 }

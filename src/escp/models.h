@@ -26,6 +26,12 @@ struct escp2_model {
      * The vertical position the job moves to is the head's top row's (the
      * ink of the largest offset): the black rows print that much lower. */
     int head_offset[4];
+    /* Plain paper's density in the model's data, in thousandths: the share
+     * of the resolution's ink the driver puts on it. */
+    int paper_permille;
+    /* The dye of the light cyan and light magenta inks, in thousandths of
+     * the dark ones'; 0 where the printer has none. */
+    int light_permille[2];
 };
 
 /* The droplets of one dot size (ESC ( e's value) at one resolution. */
@@ -45,5 +51,12 @@ const escp2_model *generic_escp2_model(void);
  * on a raster whose cell is cell_across by cell_down units. */
 int droplet_diameter(const escp2_model &model, int dot_code, int cell_across, int cell_down,
                      int size);
+
+/* The diameter of the disc drawn for a droplet of that diameter in the
+ * light ink of plane (1 cyan, 2 magenta): its area the share of the
+ * droplet's that the light ink's dye is of the dark one's, as the page
+ * keeps a bit an ink and an area's share of inked pixels is its shade. A
+ * model without light inks, or another plane, takes the common figure. */
+int light_diameter(const escp2_model &model, int plane, int diameter);
 
 #endif

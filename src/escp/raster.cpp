@@ -28,7 +28,7 @@ static struct {
     int cell_across, cell_down; /* a dot, units */
     int bits;                   /* a dot's: 1, or 2 for the droplet's size */
     unsigned inks;
-    bool light; /* a lighter ink: its dots count as small ones */
+    bool light; /* the colour's light ink */
     long row_bytes, rows;
     long at;     /* bytes of the band so far */
     int run;     /* of the run-length code: bytes left in the run */
@@ -68,13 +68,9 @@ static void draw_byte(uint8_t byte)
                          escp.paper_width);
         if (x >= escp.paper_width)
             return;
-        /* 1-bit data is the large droplet; a lighter ink's dot is drawn as
-         * a small one, holding about as much dye. */
-        if (band.bits == 1)
+        if (band.bits == 1) /* 1-bit data is the large droplet */
             size = 3;
-        if (band.light)
-            size = 1;
-        droplet(x, y, band.cell_across, band.cell_down, size, band.inks);
+        droplet(x, y, band.cell_across, band.cell_down, size, band.inks, band.light);
     }
 }
 
@@ -146,7 +142,7 @@ static bool raster_band(const uint8_t *p)
     band.cell_down = p[1] * (INCH / 3600);
     band.cell_across = p[2] * (INCH / 3600);
     band.inks = escp.inks;
-    band.light = false;
+    band.light = escp.light;
     if (rendering() && (p[1] == 5 || p[2] == 5))
         ask_fine_raster();
     start_band(p[0], (p[4] + 256L * p[5] + 7) / 8, p[3], 1);
@@ -190,8 +186,9 @@ bool raster_command(uint8_t command, const uint8_t *p, int count)
         return raster_band(p);
     case 'i':
         return raster_transfer(p);
-    case 'r': /* ESC r n, or ESC ( r d n (its density d is not rendered) */
+    case 'r': /* ESC r n, or ESC ( r d n: d 1 the light ink of cyan or magenta */
         escp.inks = colour_inks(count == 2 ? p[1] : p[0]);
+        escp.light = count == 2 && p[0] == 1 && (p[1] == 1 || p[1] == 2);
         break;
     case 'e': /* ESC ( e 02 00 00 d: the droplets' size, or the set of variable ones */
         if (count == 2)

@@ -60,7 +60,7 @@ static void print_rows(void)
                 if (x >= escp.paper_width)
                     return;
                 droplet(static_cast<int>(x), static_cast<int>(y), stream.cell_across,
-                        stream.cell_down, 3, inks);
+                        stream.cell_down, 3, inks, false);
             }
         }
     }

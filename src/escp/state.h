@@ -64,6 +64,7 @@ struct escp_state {
     int tab_count;
 
     unsigned inks; /* page_ink bits of the colour selected */
+    bool light;    /* ESC ( r's density 1: the colour's light ink (light cyan, light magenta) */
     bool graphics_mode;
     const struct escp2_model *model; /* the ESC/P2 printer's droplets and head (models.h) */
     int dot_code;                    /* ESC ( e's dot size; -1 none sent */
@@ -172,8 +173,9 @@ int strike_block_across(void);
 int strike_block_down(void);
 /* One droplet of the raster cell whose top left is at (x, y), of size 1
  * (small) to 3 (large, and 1-bit data's dots), in the inks given, each ink
- * where the model's head puts it. */
-void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned inks);
+ * where the model's head puts it; light: of the inks' light kind, which
+ * holds the share of their dye the model's data give. */
+void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned inks, bool light);
 
 /* text.cpp: the handlers of the text's commands; print_characters is ESC ( ^. */
 bool text_command(uint8_t command, const uint8_t *parameter, int count);

@@ -55,6 +55,7 @@ void text_defaults(void)
      * Epson manuals' ESC 6 and ESC 7). */
     escp.upper_controls = escp.tables[escp.table] == TABLE_ITALIC;
     escp.inks = INK_BLACK;
+    escp.light = false;
     escp.graphics_mode = false;
     default_tabs();
     user_characters_reset();
@@ -75,9 +76,17 @@ int pitch(void)
 /* The font the modes select: draft or the typeface, on the class's grid,
  * in its proportional form while proportional spacing is on (also where
  * ESC c spaces it) and its monospaced form otherwise. */
+/* Proportional spacing, where the typeface has it: Courier (ESC k 2) is
+ * the monospaced Roman and has none. The other typefaces are drawn as
+ * Roman. */
+static bool proportional(void)
+{
+    return escp.proportional && escp.typeface != 2;
+}
+
 static const printer_font *current_font(void)
 {
-    bool sans = escp.typeface == 1, spaced = escp.proportional;
+    bool sans = escp.typeface == 1, spaced = proportional();
     switch (escp.printer_class) {
     case CLASS_FX:
         if (!escp.letter_quality)
@@ -277,7 +286,7 @@ static uint16_t text_style(void)
         style |= STYLE_OUTLINE;
     if (escp.character_style & 2)
         style |= STYLE_SHADOW;
-    if (escp.proportional && escp.motion_index == 0)
+    if (proportional() && escp.motion_index == 0)
         style |= STYLE_PROPORTIONAL;
     return static_cast<uint16_t>(style);
 }
@@ -552,8 +561,8 @@ bool text_command(uint8_t command, const uint8_t *p, int count)
     case 'p':
         escp.proportional = on;
         break;
-    case 'k': /* 0 Roman, 1 Sans Serif; the other faces print as Roman */
-        escp.typeface = n == 1 ? 1 : 0;
+    case 'k': /* 0 Roman, 1 Sans Serif, 2 Courier (24 pins); the others print as Roman */
+        escp.typeface = n == 1 || (n == 2 && escp.printer_class != CLASS_FX) ? n : 0;
         break;
     case 'q':
         if (n <= 3)

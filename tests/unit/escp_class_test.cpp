@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -449,37 +450,84 @@ long plane_ink(const page_summary &page, int plane)
     return ink;
 }
 
-/* A Stylus C88 at 360 dpi (ESC ( e 00 10): its small droplet holds 0.28 of
- * the large one's ink and covers that share of its area; its large one
- * spreads over about 4 of the cells. However small, a droplet keeps its
- * share of ink. */
+/* 8 rows of 16 droplets of one size (1 small, 2 medium, 3 large) in the
+ * colour of ESC i (0x12 light cyan), every fifth dot and row so that they
+ * fall on every part of the pixels, on a model at 360 dpi with ESC ( e 00
+ * dot_code: the ink of the colour's plane. */
+long droplets_ink(int size, const char *model, int colour = 0, int dot_code = 0x10)
+{
+    std::string job = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'e', 2, 0, 0, dot_code}) +
+                      bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40});
+    std::string row;
+    for (int i = 0; i < 4; i++)
+        row += bytes({size << 6, size << 4, size << 2, size, 0});
+    for (int i = 0; i < 8; i++) {
+        job += bytes({0x1b, 'i', colour, 0, 2, 20, 0, 1, 0}) + row;
+        job += bytes({0x1b, '(', 'v', 2, 0, 5, 0, '\r'});
+    }
+    print(job, ESCP_ESCP2, ESCP_LETTER, model);
+    EXPECT_EQ(pages.size(), 1u);
+    int plane = (colour & 0x0f) == 2 ? 1 : (colour & 0x0f) == 1 ? 2 : 0;
+    return pages.empty() ? 0 : plane_ink(pages[0], plane);
+}
+
+/* A Stylus C88 at 360 dpi on plain paper of density 1: its large droplet
+ * is 310/120 pixel across for paper of 0.615, sqrt(0.615) of that on its
+ * own; its small one holds 0.28 of the ink and spreads 0.28^(1/3) as far,
+ * 0.43 of the area. However small, a droplet keeps its share of ink: the
+ * CX4800's small one (0.15 of the ink) is 0.83 pixel across, drawn 13/16,
+ * 0.52 of a pixel's area. */
 TEST(EscpRaster, DropletSizesOfTheModel)
 {
-    const std::string setup = bytes({0x1b, '(', 'G', 1, 0, 1, 0x1b, '(', 'e', 2, 0, 0, 0x10}) +
-                              bytes({0x1b, '(', 'D', 4, 0, 0x40, 0x38, 40, 40});
-    auto ink_of = [&](int size, const char *model = "escp2-c88") {
-        /* 8 rows of 16 dots, 2 bits a dot, every fifth dot and row (so that
-         * the dots fall on every part of the pixels) */
-        std::string row;
-        for (int i = 0; i < 4; i++)
-            row += bytes({size << 6, size << 4, size << 2, size, 0});
-        std::string job = setup;
-        for (int i = 0; i < 8; i++) {
-            job += bytes({0x1b, 'i', 0, 0, 2, 20, 0, 1, 0}) + row;
-            job += bytes({0x1b, '(', 'v', 2, 0, 5, 0, '\r'});
-        }
-        print(job, ESCP_ESCP2, ESCP_LETTER, model);
-        EXPECT_EQ(pages.size(), 1u);
-        return pages.empty() ? 0 : plane_ink(pages[0], 0);
+    double large = static_cast<double>(droplets_ink(3, "escp2-c88"));
+    double small = static_cast<double>(droplets_ink(1, "escp2-c88"));
+    double across = 310 / 120.0 * std::sqrt(0.615);
+    EXPECT_NEAR(large / (8 * 16), 3.14159 / 4 * across * across, 0.5);
+    EXPECT_NEAR(small / large, std::pow(0.28, 2.0 / 3), 0.05);
+    /* drawn to a sixteenth of a pixel: 13/16 */
+    double tiny = std::round(240 / 120.0 * std::sqrt(0.615) * std::cbrt(0.15) * 16) / 16;
+    EXPECT_NEAR(droplets_ink(1, "escp2-cx4800") / (8.0 * 16), 3.14159 / 4 * tiny * tiny, 0.05);
+    /* ESC ( e 00 12 chooses the C88's finest droplets, 168/310 of the
+     * others across, at any resolution; and 00 10 the others again */
+    EXPECT_NEAR(droplets_ink(3, "escp2-c88", 0, 0x12) / large, (168 * 168) / (310.0 * 310), 0.06);
+    EXPECT_EQ(droplets_ink(3, "escp2-c88"), static_cast<long>(large));
+}
+
+/* A light ink's droplet (ESC i 0x12, 0x11; ESC ( r with density 1) is of
+ * the size the data give it and holds the share of the dark ink's dye the
+ * model's data state, drawn as that share of the dark droplet's pixels:
+ * the R220's light inks 0.35, the Photo EX's 0.305 and 0.315, a third on
+ * printers without them. */
+TEST(EscpRaster, LightInksHoldTheirShareOfDye)
+{
+    struct {
+        const char *model;
+        int size, light, dark; /* ESC i's colours */
+        double share;
+    } cases[] = {
+        {"escp2-r220", 3, 0x12, 0x02, 0.35}, {"escp2-r220", 2, 0x12, 0x02, 0.35},
+        {"escp2-r220", 3, 0x11, 0x01, 0.35}, {"escp2-ex", 3, 0x11, 0x01, 0.315},
+        {"escp2-ex", 3, 0x12, 0x02, 0.305},  {"escp2-cx4800", 3, 0x12, 0x02, 1 / 3.0},
     };
-    double large = static_cast<double>(ink_of(3)), small = static_cast<double>(ink_of(1));
-    /* each large droplet: a disc of 310/120 = 2.6 pixels */
-    EXPECT_NEAR(large / (8 * 16), 3.14159 / 4 * 2.58 * 2.58, 0.8);
-    EXPECT_NEAR(small / large, 0.28, 0.06);
-    /* The CX4800's small droplet, 0.15 of the large one's ink, is smaller
-     * than a pixel: 93/120 pixel drawn as 12/16, 0.44 of a pixel's area,
-     * and keeps it (point samples 1/4 pixel apart gave it 0.25). */
-    EXPECT_NEAR(ink_of(1, "escp2-cx4800") / (8.0 * 16), 0.44, 0.05);
+    for (const auto &c : cases) {
+        double light = static_cast<double>(droplets_ink(c.size, c.model, c.light));
+        double dark = static_cast<double>(droplets_ink(c.size, c.model, c.dark));
+        EXPECT_NEAR(light / dark, c.share, 0.04)
+            << c.model << " size " << c.size << " colour " << c.light;
+    }
+
+    /* ESC ( r 02 00 01 02: light cyan for the bands of ESC .; ESC r 2 the
+     * dark again */
+    auto cyan_of = [](const std::string &select) {
+        print(select + band(0, bytes({0x88, 0x88, 0, 0})) + "\r", ESCP_ESCP2);
+        EXPECT_EQ(pages.size(), 1u);
+        return pages.empty() ? 0 : plane_ink(pages[0], 1);
+    };
+    long dark = cyan_of(bytes({0x1b, '(', 'r', 2, 0, 0, 2}));
+    long light = cyan_of(bytes({0x1b, '(', 'r', 2, 0, 1, 2}));
+    EXPECT_GT(light, 0);
+    EXPECT_LT(light, dark / 2);
+    EXPECT_EQ(cyan_of(bytes({0x1b, '(', 'r', 2, 0, 1, 2, 0x1b, 'r', 2})), dark);
 }
 
 /* The C88's head holds magenta 1/3 inch and yellow 2/3 inch above the

@@ -417,6 +417,19 @@ TEST(EscpText, FixedPitchLettersFillTheirCells)
             << printer;
 }
 
+/* Courier (ESC k 2) on 24 pins is the fixed-pitch Roman in any spacing:
+ * proportional spacing leaves it as it is; an FX has no Courier. */
+TEST(EscpText, CourierIsTheFixedPitchRoman)
+{
+    for (escp_printer_class printer : {ESCP_LQ, ESCP_ESCP2}) {
+        auto fixed_roman = page_of("\x1bx\x01\x1bk\x00iim"s, printer);
+        EXPECT_TRUE(page_of("\x1bx\x01\x1bp\x01\x1bk\x02iim"s, printer) == fixed_roman);
+        EXPECT_FALSE(page_of("\x1bx\x01\x1bp\x01\x1bk\x00iim"s, printer) == fixed_roman);
+    }
+    EXPECT_TRUE(page_of("\x1bx\x01\x1bp\x01\x1bk\x02iim"s, ESCP_FX) ==
+                page_of("\x1bx\x01\x1bp\x01\x1bk\x00iim"s, ESCP_FX));
+}
+
 /* Random bytes around the new commands never read past what they own
  * (under the sanitizers this is the check), and leave the printer able to
  * print. */
