@@ -3,7 +3,8 @@
 """Measures the virtual printer's text, against the renderer of a baseline
 revision built in the same run.
 
-    bench/escp_text.py [BUILD_DIR] [--baseline REV] [--rounds N]
+    bench/escp_text.py [BUILD_DIR] [--baseline REV] [--rounds N] [--earlier DIR]
+                       [--instructions]
 
 - OCR (tesseract) of a page per print mode and printer class: character
   accuracy, 1 - edit distance / length of the text sent.
@@ -14,7 +15,10 @@ revision built in the same run.
 - pdftotext of escp:JOB.pdf against the text sent.
 - Time per page of text jobs and peak memory (GNU time), escprint against
   the baseline's escprint (default: the last revision before the printer
-  fonts), each the best of several runs, taking turns.
+  fonts), each the best of several runs, taking turns; with --earlier,
+  an earlier build's escprint beside them, against the same baseline;
+  with --instructions, each job's instructions too (valgrind's callgrind),
+  which other work on the machine does not move.
 """
 import argparse
 import os
@@ -271,6 +275,22 @@ def timed(escprint, job, printer, out):
             return elapsed, int(report.read().split()[-1])
 
 
+def instructions(escprint, job, printer):
+    """Instructions the job takes, counted by valgrind's callgrind: a figure
+    that other work on the machine does not move."""
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "job"), "wb") as f:
+            f.write(job)
+        with open(os.path.join(work, "script"), "w") as f:
+            f.write("-job\n")
+        env = dict(os.environ, ESCPRINT_LPT1="escp:" + os.path.join(work, "out"),
+                   ESCPRINT_ESCP_PRINTER=printer)
+        run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                              escprint, "script"], cwd=work, env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True, check=True)
+        return int(run.stderr.split("Collected :")[1].split()[0])
+
+
 def text_page():
     lines = []
     for i in range(60):
@@ -278,21 +298,47 @@ def text_page():
     return ("\r\n".join(lines) + "\r\n\f").encode()
 
 
-def speed(escprint, baseline, rounds):
+def instruction_table(escprint, baseline, earlier=None):
+    print("Instructions per text job (callgrind), against the baseline\n")
+    programs = [("new", escprint), ("earlier", earlier)] if earlier else [("new", escprint)]
+    print("| job | class | " + " | ".join(f"{label} / baseline" for label, _ in programs) +
+          " |\n|---|---|" + "---|" * len(programs))
+    for pages in (1, 10):
+        job = b"\x1b@" + text_page() * pages
+        for printer in ("fx", "lq", "escp2"):
+            base = instructions(baseline, job, printer)
+            cells = [f"{instructions(program, job, printer) / base:.2f}" for _, program in programs]
+            print(f"| {pages} page(s) PNG | {printer} | " + " | ".join(cells) + " |")
+    print()
+
+
+def speed(escprint, baseline, rounds, earlier=None):
     print("Time per page of text (best of %d, taking turns) and peak memory\n" % rounds)
-    print("| job | class | time, new / baseline | peak memory, new / baseline |\n|---|---|---|---|")
+    programs = [("new", escprint), ("old", baseline)]
+    if earlier:
+        programs.append(("earlier", earlier))
+        print("| job | class | time, new / baseline | time, earlier / baseline "
+              "| peak memory, new / baseline | peak memory, earlier / baseline |\n"
+              "|---|---|---|---|---|---|")
+    else:
+        print("| job | class | time, new / baseline | peak memory, new / baseline |\n"
+              "|---|---|---|---|")
     for pages in (1, 10):
         job = b"\x1b@" + text_page() * pages
         for printer in ("fx", "lq", "escp2"):
             best = {}
             memory = {}
             for _ in range(rounds):
-                for label, program in (("new", escprint), ("old", baseline)):
+                for label, program in programs:
                     seconds, peak = timed(program, job, printer, "out")
                     best[label] = min(best.get(label, seconds), seconds)
                     memory[label] = peak
-            print(f"| {pages} page(s) PNG | {printer} | {best['new'] / best['old']:.2f} "
-                  f"| {memory['new'] / memory['old']:.2f} ({memory['new'] // 1024} MiB) |")
+            line = (f"| {pages} page(s) PNG | {printer} | {best['new'] / best['old']:.2f} "
+                    + (f"| {best['earlier'] / best['old']:.2f} " if earlier else "")
+                    + f"| {memory['new'] / memory['old']:.2f} ({memory['new'] // 1024} MiB) |")
+            if earlier:
+                line += f" {memory['earlier'] / memory['old']:.2f} |"
+            print(line)
     print()
 
 
@@ -315,6 +361,10 @@ def main():
     parser.add_argument("--baseline", default="e2950fa")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--only", default="modes,national,barcodes,pdf,speed")
+    parser.add_argument("--instructions", action="store_true",
+                        help="with speed, count each job's instructions too (valgrind)")
+    parser.add_argument("--earlier", help="the build directory of an earlier escprint, timed "
+                        "beside the new one against the same baseline")
     args = parser.parse_args()
     escprint = os.path.abspath(os.path.join(args.build, "escprint"))
     parts = args.only.split(",")
@@ -328,7 +378,12 @@ def main():
         if "pdf" in parts:
             pdf_similarity(escprint, work)
         if "speed" in parts:
-            speed(escprint, build_baseline(args.baseline, work), args.rounds)
+            earlier = os.path.abspath(os.path.join(args.earlier, "escprint")) if args.earlier \
+                else None
+            baseline = build_baseline(args.baseline, work)
+            speed(escprint, baseline, args.rounds, earlier)
+            if args.instructions:
+                instruction_table(escprint, baseline, earlier)
 
 
 if __name__ == "__main__":

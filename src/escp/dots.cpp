@@ -25,6 +25,35 @@ void strike(int x, int y, unsigned inks)
              sixteenths(diameter, across), sixteenths(diameter, down), inks);
 }
 
+/* strike()'s dots, the pin and the page's resolution looked up once. */
+void strike_dots(int x, int y, const strike_offset *offsets, size_t count, page_dot_at *dots)
+{
+    int diameter = pin_diameter(escp.printer_class);
+    int across = page_dpi_across(), down = page_dpi_down();
+    int size_across = sixteenths(diameter, across), size_down = sixteenths(diameter, down);
+    for (size_t i = 0; i < count; i++)
+        dots[i] = {sixteenths(x + offsets[i].x + diameter / 2, across),
+                   sixteenths(y + offsets[i].y + diameter / 2, down), size_across, size_down};
+}
+
+/* 16 pixels are 256 sixteenths: units * dpi * 16 / INCH moves by exactly
+ * 256 for 16 * INCH / dpi units more, where that is whole (truncation
+ * being the floor for coordinates at or above 0). */
+static int block(int dpi)
+{
+    return dpi > 0 && 16 * INCH % dpi == 0 ? 16 * INCH / dpi : 0;
+}
+
+int strike_block_across(void)
+{
+    return block(page_dpi_across());
+}
+
+int strike_block_down(void)
+{
+    return block(page_dpi_down());
+}
+
 /* The droplets' diameters on the page, in 1/16 pixel across and down, for
  * each size, ink and light or dark: a job's dots share a few, and working
  * them out for each dot took a third of its time. */

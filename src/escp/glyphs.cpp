@@ -2,10 +2,15 @@
 /*
  * The one place where a glyph becomes dots: each dot of a font's glyph or a
  * downloaded character placed in its cell, scaled by the modes, and struck
- * through strike(); the modes' extra strikes; the score lines.
+ * as strike() strikes a pin, the glyph's dots put down together as a shape
+ * (page.h); the modes' extra strikes; the score lines.
  */
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "../page/page.h"
 #include "glyphs.h"
@@ -60,18 +65,48 @@ struct placement {
     int step_across, step_down;
 };
 
-/* The one place where a glyph becomes dots: each dot of its grid struck
- * through strike(), with the print modes' extra strikes; a solid font's
- * runs of dots filled as strokes. */
-static void draw_dots(const glyph_dots &g, const placement &p, const print_op &op)
+/* A solid font's runs of dots in a row, filled as strokes. */
+static void fill_strokes(const glyph_dots &g, const placement &p, const print_op &op)
+{
+    const head_facts &h = head();
+    int slant_rows = g.baseline;
+    for (int row = 0; row < g.rows; row++) {
+        int y = p.y + static_cast<int>(row * p.down / 1000);
+        /* Italic leans a quarter of the height above the baseline. */
+        int slant =
+            op.style & STYLE_ITALIC ? static_cast<int>((slant_rows - row) * p.down / 4000) : 0;
+        for (int column = 0; column < g.columns; column++) {
+            if (!dot_at(g, row, column))
+                continue;
+            int x = p.x + static_cast<int>(column * p.across / 1000) + slant;
+            int end = column;
+            while (end + 1 < g.columns && dot_at(g, row, end + 1))
+                end++;
+            int right = p.x + static_cast<int>((end + 1) * p.across / 1000) + slant;
+            int bottom = p.y + static_cast<int>((row + 1) * p.down / 1000);
+            int left_pixel = pixel_across(x), top_pixel = pixel_down(y);
+            int extra = op.style & STYLE_EMPHASIZED ? h.emphasis : 0;
+            page_fill(left_pixel, top_pixel, pixel_across(right + extra) - left_pixel + 1,
+                      pixel_down(bottom) - top_pixel, op.inks);
+            column = end;
+        }
+    }
+}
+
+/* The one place where a glyph becomes dots: the top left of each strike of
+ * its grid's dots, with the print modes' extra strikes, from the
+ * placement's top left. */
+static void list_strikes(const glyph_dots &g, const placement &p, const print_op &op,
+                         std::vector<strike_offset> &strikes)
 {
     const head_facts &h = head();
     int slant_rows = g.baseline;
     int column_x[256]; /* each column's offset, worked out once a glyph */
     for (int column = 0; column < g.columns && column < 256; column++)
         column_x[column] = static_cast<int>(column * p.across / 1000);
+    strikes.clear();
     for (int row = 0; row < g.rows; row++) {
-        int y = p.y + static_cast<int>(row * p.down / 1000);
+        int y = static_cast<int>(row * p.down / 1000);
         /* Italic leans a quarter of the height above the baseline. */
         int slant =
             op.style & STYLE_ITALIC ? static_cast<int>((slant_rows - row) * p.down / 4000) : 0;
@@ -83,37 +118,126 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
             }
             if (!(bits[column / 8] & (0x80 >> (column % 8))))
                 continue;
-            int x = p.x + column_x[column] + slant;
-            if (g.solid) {
-                int end = column;
-                while (end + 1 < g.columns && dot_at(g, row, end + 1))
-                    end++;
-                int right = p.x + static_cast<int>((end + 1) * p.across / 1000) + slant;
-                int stroke = 0; /* the stroke fills its column */
-                int bottom = p.y + static_cast<int>((row + 1) * p.down / 1000);
-                int left_pixel = pixel_across(x), top_pixel = pixel_down(y);
-                int extra = op.style & STYLE_EMPHASIZED ? h.emphasis : 0;
-                page_fill(left_pixel, top_pixel,
-                          pixel_across(right - stroke + extra) - left_pixel + 1,
-                          pixel_down(bottom) - top_pixel, op.inks);
-                column = end;
-                continue;
-            }
             if ((op.style & STYLE_OUTLINE) && inside(g, row, column))
                 continue;
+            int x = column_x[column] + slant;
             for (int a = 0; a < p.copies_across; a++)
                 for (int d = 0; d < p.copies_down; d++) {
                     int dx = x + a * p.step_across, dy = y + d * p.step_down;
-                    strike(dx, dy, op.inks);
+                    strikes.push_back({dx, dy});
                     if (op.style & STYLE_EMPHASIZED) /* again, a little to the right */
-                        strike(dx + h.emphasis, dy, op.inks);
+                        strikes.push_back({dx + h.emphasis, dy});
                     if (op.style & STYLE_DOUBLE_STRIKE) /* a second pass, a little lower */
-                        strike(dx, dy + h.second_pass, op.inks);
+                        strikes.push_back({dx, dy + h.second_pass});
                     if (op.style & STYLE_SHADOW)
-                        strike(dx + h.emphasis, dy + h.emphasis, op.inks);
+                        strikes.push_back({dx + h.emphasis, dy + h.emphasis});
                 }
         }
     }
+}
+
+/* A page of text strikes the same glyphs in the same modes over and over,
+ * each of hundreds of overlapping dots, and a glyph's cell falls on the
+ * pixel grid in only a few ways (its place within a block of 16 by 16
+ * pixels, where the dots' pixels repeat): its pixels are made once for
+ * each way and put down as one shape. The key is all the strikes depend
+ * on but the cell's place: every style bit, not only those list_strikes
+ * reads, so that a mode it comes to read cannot be left out. A shape is
+ * reused only where its strikes' units are at or above 0, as where it was
+ * made. A downloaded character may be
+ * defined again, so it is not kept. */
+using shape_key = std::array<long long, 11>;
+struct shape_hash {
+    size_t operator()(const shape_key &key) const
+    {
+        uint64_t hash = 1469598103934665603u;
+        for (long long value : key)
+            hash = (hash ^ static_cast<uint64_t>(value)) * 1099511628211u;
+        return static_cast<size_t>(hash ^ hash >> 29);
+    }
+};
+struct kept_shape {
+    page_shape shape;
+    int x, y;         /* the placement it was made for */
+    int low_x, low_y; /* its strikes' least offsets from there */
+};
+/* Bounds the memory: a job of very many glyphs, sizes and modes starts
+ * the table afresh. */
+const size_t SHAPE_BYTES_KEPT = 2 << 20;
+
+static int floor_mod(int value, int period)
+{
+    return (value % period + period) % period;
+}
+
+/* Strikes the glyph's dots as placed, or fills a solid font's strokes. */
+static void draw_dots(const glyph_dots &g, const placement &p, const print_op &op)
+{
+    if (g.solid) {
+        fill_strokes(g, p, op);
+        return;
+    }
+    static std::unordered_map<shape_key, kept_shape, shape_hash> shapes;
+    static size_t shape_bytes;
+    static std::vector<strike_offset> strikes;
+    static std::vector<page_dot_at> dots;
+    static page_shape scratch;
+    int block_x = strike_block_across(), block_y = strike_block_down();
+    bool keep = !(op.style & STYLE_USER) && block_x > 0 && block_y > 0;
+    shape_key key{};
+    if (keep) {
+        /* The pin's dot, whatever decides its size. */
+        strike_offset origin = {0, 0};
+        page_dot_at pin = {};
+        strike_dots(0, 0, &origin, 1, &pin);
+        key = {reinterpret_cast<intptr_t>(g.bits),
+               g.rows | static_cast<long long>(g.columns) << 16 |
+                   static_cast<long long>(g.baseline) << 32,
+               g.across | static_cast<long long>(g.down) << 32,
+               p.across,
+               p.down,
+               p.copies_across | static_cast<long long>(p.copies_down) << 32,
+               p.step_across | static_cast<long long>(p.step_down) << 32,
+               op.style | static_cast<long long>(escp.printer_class) << 32,
+               block_x | static_cast<long long>(block_y) << 32,
+               pin.across | static_cast<long long>(pin.down) << 32,
+               floor_mod(p.x, block_x) | static_cast<long long>(floor_mod(p.y, block_y)) << 32};
+        auto found = shapes.find(key);
+        if (found != shapes.end()) {
+            const kept_shape &kept = found->second;
+            if (p.x + kept.low_x >= 0 && p.y + kept.low_y >= 0) {
+                page_shape_put(kept.shape, (p.x - kept.x) / block_x, (p.y - kept.y) / block_y,
+                               op.inks);
+                return;
+            }
+            keep = false;
+        }
+    }
+    list_strikes(g, p, op, strikes);
+    int low_x = 0, low_y = 0;
+    for (const strike_offset &strike : strikes) {
+        low_x = std::min(low_x, strike.x);
+        low_y = std::min(low_y, strike.y);
+    }
+    dots.resize(strikes.size());
+    strike_dots(p.x, p.y, strikes.data(), strikes.size(), dots.data());
+    page_shape *shape = &scratch;
+    if (keep && p.x + low_x >= 0 && p.y + low_y >= 0) {
+        if (shape_bytes > SHAPE_BYTES_KEPT) {
+            shapes.clear();
+            shape_bytes = 0;
+        }
+        kept_shape &kept = shapes[key];
+        kept.x = p.x;
+        kept.y = p.y;
+        kept.low_x = low_x;
+        kept.low_y = low_y;
+        shape = &kept.shape;
+    }
+    page_shape_make(*shape, dots.data(), dots.size());
+    if (shape != &scratch)
+        shape_bytes += shape->bits.size() + sizeof(kept_shape);
+    page_shape_put(*shape, 0, 0, op.inks);
 }
 
 /* Scales of the modes, in hundredths: the point size, super- and

@@ -2,6 +2,7 @@
 #ifndef ESCPRINT_ESCP_STATE_H
 #define ESCPRINT_ESCP_STATE_H
 
+#include <cstddef>
 #include <cstdint>
 
 /*
@@ -158,6 +159,18 @@ struct glyph_dots {
 
 /* One pin's dot, its top left at (x, y) in units, in the inks given. */
 void strike(int x, int y, unsigned inks);
+/* The dots of strikes at (x, y) moved by each of the offsets, as page_dot
+ * takes them (page.h), for drawing them as a shape. */
+struct strike_offset {
+    int x, y;
+};
+void strike_dots(int x, int y, const strike_offset *offsets, size_t count,
+                 struct page_dot_at *dots);
+/* The moves, in units, that shift every strike on the page by exactly 16
+ * pixels across and down (the coordinates at or above 0); 0 where the
+ * page's resolution has no such move. */
+int strike_block_across(void);
+int strike_block_down(void);
 /* One droplet of the raster cell whose top left is at (x, y), of size 1
  * (small) to 3 (large, and 1-bit data's dots), in the inks given, each ink
  * where the model's head puts it; light: of the inks' light kind, which

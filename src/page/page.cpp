@@ -1,6 +1,8 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "page.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -169,42 +171,74 @@ static dot_stamp make_stamp(int fraction_x, int fraction_y, int across, int down
 /* Printers draw a page with a few dot sizes over and over, their centres
  * at any sixteenth of a pixel (a glyph centred in its cell lands anywhere):
  * a stamp is made once for each size, place and phase of the grid, and
- * kept by them; memory grows with the stamps a job uses, and a job of very
- * many sizes starts the table afresh. */
-const size_t STAMPS_KEPT = 1 << 16;
+ * kept by them, in blocks of one size and place indexed by the phase (the
+ * phases the dots of a glyph or a raster meet in turn). Memory grows with
+ * the stamps a job uses, and a job of very many sizes and places starts
+ * the table afresh. */
+const size_t STAMPS_KEPT = 65535; /* a block holds 16-bit indices, 0 for none */
+const size_t BLOCKS_KEPT = 1024;  /* 512 KiB */
+using stamp_block = std::array<uint16_t, 256>;
+static std::vector<dot_stamp> stamps;
+static std::unordered_map<uint64_t, stamp_block> blocks;
+/* The map's lookup divides: the blocks used last are kept in front of it,
+ * by a hash that does not. */
+static struct {
+    uint64_t key;
+    stamp_block *block;
+} recent_blocks[1024];
+
+static void forget_stamps(void)
+{
+    blocks.clear();
+    stamps.clear();
+    stamp_rows.clear();
+    for (auto &kept : recent_blocks)
+        kept.block = nullptr;
+}
+
+static stamp_block &find_block(uint64_t key)
+{
+    auto found = blocks.find(key);
+    if (found == blocks.end()) {
+        if (blocks.size() >= BLOCKS_KEPT)
+            forget_stamps();
+        found = blocks.emplace(key, stamp_block{}).first;
+    }
+    return found->second;
+}
+
+/* Where in a block of 16 by 16 pixels the pixel holding (x, y) lies. */
+static size_t phase_of(int x, int y)
+{
+    return static_cast<size_t>(x >> 4 & 15) * 16 + static_cast<size_t>(y >> 4 & 15);
+}
+
+static uint64_t block_key(int x, int y, int across, int down)
+{
+    return static_cast<uint64_t>(across) | static_cast<uint64_t>(down) << 16 |
+           static_cast<uint64_t>(x & 15) << 32 | static_cast<uint64_t>(y & 15) << 36;
+}
+
+/* Apart, so that find_stamp stays short. */
+__attribute__((noinline)) static const dot_stamp &new_stamp(int x, int y, int across, int down)
+{
+    if (stamps.size() >= STAMPS_KEPT)
+        forget_stamps();
+    stamp_block &block = find_block(block_key(x, y, across, down)); /* may start afresh too */
+    stamps.push_back(make_stamp(x & 15, y & 15, across, down, (x >> 4) & 15, (y >> 4) & 15));
+    block[phase_of(x, y)] = static_cast<uint16_t>(stamps.size());
+    return stamps.back();
+}
+
+/* Kept short: it runs for every dot of a shape and of a raster. */
 static const dot_stamp &find_stamp(int x, int y, int across, int down)
 {
-    static std::unordered_map<uint64_t, dot_stamp> stamps;
-    int fraction_x = x & 15, fraction_y = y & 15;
-    int phase_x = (x >> 4) & 15, phase_y = (y >> 4) & 15;
-    uint64_t key = static_cast<uint64_t>(across) | static_cast<uint64_t>(down) << 16 |
-                   static_cast<uint64_t>(fraction_x) << 32 |
-                   static_cast<uint64_t>(fraction_y) << 36 |
-                   static_cast<uint64_t>(phase_x * 16 + phase_y) << 40;
-    /* The map's lookup divides: the stamps used last are kept in front of
-     * it, by a hash that does not. */
-    static struct {
-        uint64_t key;
-        const dot_stamp *stamp;
-    } recent[4096];
-    auto &front = recent[(key * 0x9E3779B97F4A7C15u) >> 52];
-    if (front.stamp != nullptr && front.key == key)
-        return *front.stamp;
-    auto found = stamps.find(key);
-    if (found == stamps.end()) {
-        if (stamps.size() >= STAMPS_KEPT) {
-            stamps.clear();
-            stamp_rows.clear();
-            for (auto &kept : recent)
-                kept.stamp = nullptr;
-        }
-        found =
-            stamps.emplace(key, make_stamp(fraction_x, fraction_y, across, down, phase_x, phase_y))
-                .first;
-    }
-    front.key = key;
-    front.stamp = &found->second;
-    return found->second;
+    uint64_t key = block_key(x, y, across, down);
+    auto &front = recent_blocks[(key * 0x9E3779B97F4A7C15u) >> 54];
+    if (front.block == nullptr || front.key != key)
+        front = {key, &find_block(key)};
+    unsigned index = (*front.block)[phase_of(x, y)];
+    return index != 0 ? stamps[index - 1] : new_stamp(x, y, across, down);
 }
 
 /* A byte's bits in the other order: a stamp's bit 0 is its leftmost
@@ -225,11 +259,28 @@ struct bit_order {
 };
 static constexpr bit_order msb_first;
 
+/* Puts a stamp's row, its bit 0 at the line's pixel left, in the line a
+ * byte at a time. */
+static void or_row(unsigned char *line, int left, uint64_t bits)
+{
+    while (bits != 0) {
+        int first = __builtin_ctzll(bits), column = left + first;
+        int in_byte = column & 7;
+        unsigned chunk = static_cast<unsigned>(bits >> first) & (0xFFu >> in_byte);
+        line[column >> 3] |= static_cast<unsigned char>(msb_first[chunk] >> in_byte);
+        bits &= ~(static_cast<uint64_t>(0xFFu >> in_byte) << first);
+    }
+}
+
+static const dot_stamp &stamp_of(const page_dot_at &dot)
+{
+    return find_stamp(dot.x, dot.y, clamp(dot.across, 1, PAGE_DOT_MAX * 16),
+                      clamp(dot.down, 1, PAGE_DOT_MAX * 16));
+}
+
 void page_dot(int x, int y, int across, int down, unsigned inks)
 {
-    across = clamp(across, 1, PAGE_DOT_MAX * 16);
-    down = clamp(down, 1, PAGE_DOT_MAX * 16);
-    const dot_stamp &stamp = find_stamp(x, y, across, down);
+    const dot_stamp &stamp = stamp_of({x, y, across, down});
     int left = (x >> 4) + stamp.left, top = (y >> 4) + stamp.top;
     for (int plane = 0; plane < PAGE_INKS; plane++) {
         if (!(inks & (1u << plane)))
@@ -241,15 +292,8 @@ void page_dot(int x, int y, int across, int down, unsigned inks)
                 continue;
             unsigned char *line = raster[plane] + static_cast<long>(row) * row_bytes;
             uint64_t bits = stamp_rows[stamp.first + static_cast<size_t>(j)];
-            if (left >= 0 && left + 64 <= width) {
-                /* Away from the edges, a byte of the row at a time. */
-                while (bits != 0) {
-                    int first = __builtin_ctzll(bits), column = left + first;
-                    int in_byte = column & 7;
-                    unsigned chunk = static_cast<unsigned>(bits >> first) & (0xFFu >> in_byte);
-                    line[column >> 3] |= static_cast<unsigned char>(msb_first[chunk] >> in_byte);
-                    bits &= ~(static_cast<uint64_t>(0xFFu >> in_byte) << first);
-                }
+            if (left >= 0 && left + 64 <= width) { /* away from the edges */
+                or_row(line, left, bits);
                 continue;
             }
             for (; bits != 0; bits &= bits - 1) {
@@ -257,6 +301,78 @@ void page_dot(int x, int y, int across, int down, unsigned inks)
                 if (column >= 0 && column < width)
                     line[column / 8] |= static_cast<unsigned char>(0x80u >> (column % 8));
             }
+        }
+    }
+}
+
+void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
+{
+    /* The bounds of every dot's stamp, as make_stamp works them out. */
+    int left = 0, top = 0, right = -1, bottom = -1;
+    for (size_t i = 0; i < count; i++) {
+        int half_x = clamp(dots[i].across, 1, PAGE_DOT_MAX * 16) / 2 + 1;
+        int half_y = clamp(dots[i].down, 1, PAGE_DOT_MAX * 16) / 2 + 1;
+        int x = (dots[i].x - half_x) >> 4, y = (dots[i].y - half_y) >> 4;
+        left = i == 0 ? x : std::min(left, x);
+        top = i == 0 ? y : std::min(top, y);
+        right = std::max(right, (dots[i].x + half_x) >> 4);
+        bottom = std::max(bottom, (dots[i].y + half_y) >> 4);
+    }
+    shape.dots = count > 0;
+    shape.top = top;
+    shape.left_byte = left >> 3;
+    shape.rows = bottom - top + 1;
+    shape.row_bytes = (right >> 3) - shape.left_byte + 1;
+    /* Drawn first in 64-bit words, a stamp's row in one or two of them at
+     * a shift, their bit 0 the leftmost pixel as in a stamp. */
+    static std::vector<uint64_t> words;
+    size_t row_words = static_cast<size_t>(shape.row_bytes) / 8 + 2;
+    words.assign(static_cast<size_t>(shape.rows) * row_words, 0);
+    for (size_t i = 0; i < count; i++) {
+        const dot_stamp &stamp = stamp_of(dots[i]);
+        int x = (dots[i].x >> 4) + stamp.left - shape.left_byte * 8;
+        int y = (dots[i].y >> 4) + stamp.top - top;
+        unsigned shift = static_cast<unsigned>(x) & 63;
+        uint64_t *word = &words[static_cast<size_t>(y) * row_words + static_cast<size_t>(x >> 6)];
+        for (int j = 0; j < stamp.rows; j++, word += row_words) {
+            uint64_t bits = stamp_rows[stamp.first + static_cast<size_t>(j)];
+            word[0] |= bits << shift;
+            if (shift != 0)
+                word[1] |= bits >> (64 - shift);
+        }
+    }
+    shape.bits.resize(static_cast<size_t>(shape.rows) * static_cast<size_t>(shape.row_bytes));
+    for (int j = 0; j < shape.rows; j++)
+        for (int b = 0; b < shape.row_bytes; b++)
+            shape.bits[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes) +
+                       static_cast<size_t>(b)] =
+                msb_first[(words[static_cast<size_t>(j) * row_words + static_cast<size_t>(b / 8)] >>
+                           (8 * (b % 8))) &
+                          0xFF];
+}
+
+void page_shape_put(const page_shape &shape, int blocks_across, int blocks_down, unsigned inks)
+{
+    if (!shape.dots)
+        return;
+    int start = shape.left_byte + 2 * blocks_across, top = shape.top + 16 * blocks_down;
+    /* The page's last byte holds pixels past its width, which stay blank. */
+    int last = (width - 1) / 8;
+    auto last_mask = static_cast<unsigned char>(0xFF00u >> (width - 8 * last));
+    int first_byte = std::max(0, -start), end = std::min(shape.row_bytes, last - start);
+    bool reaches_last = start + shape.row_bytes > last && last >= start;
+    for (int plane = 0; plane < PAGE_INKS; plane++) {
+        if (!(inks & (1u << plane)))
+            continue;
+        inks_used |= 1u << plane;
+        for (int j = std::max(0, -top); j < shape.rows && top + j < height; j++) {
+            unsigned char *line = raster[plane] + static_cast<long>(top + j) * row_bytes;
+            const unsigned char *bits =
+                &shape.bits[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes)];
+            for (int b = first_byte; b < end; b++)
+                line[start + b] |= bits[b];
+            if (reaches_last)
+                line[last] |= bits[last - start] & last_mask;
         }
     }
 }

@@ -2,6 +2,7 @@
 #ifndef ESCPRINT_PAGE_PAGE_H
 #define ESCPRINT_PAGE_PAGE_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,29 @@ void page_fill(int x, int y, int w, int h, unsigned inks);
  * the dot. */
 const int PAGE_DOT_MAX = 60;
 void page_dot(int x, int y, int across, int down, unsigned inks);
+
+/* A dot as page_dot takes it: centre and diameters in 1/16 pixel. */
+struct page_dot_at {
+    int x, y, across, down;
+};
+
+/* Dots put down together again and again, as a glyph's: their pixels
+ * worked out once, as page_dot draws each, and kept as bytes of the rows
+ * of the page they were made for (top and left_byte where they begin).
+ * A dot's pixels depend on where its centre falls within a block of 16
+ * by 16 pixels (the sample points repeat so), so the same dots moved by
+ * whole blocks leave the same pixels moved with them. */
+struct page_shape {
+    int top, left_byte, rows, row_bytes;
+    bool dots; /* any at all: a shape without them inks nothing */
+    std::vector<unsigned char> bits;
+};
+void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count);
+
+/* Puts the shape's pixels in the inks, moved by blocks_across and
+ * blocks_down blocks of 16 pixels: the page is then as if each of its
+ * dots, so moved, had been drawn by page_dot. */
+void page_shape_put(const page_shape &shape, int blocks_across, int blocks_down, unsigned inks);
 
 /* True when the pixel holds any ink. */
 bool page_pixel(int x, int y);
