@@ -14,11 +14,12 @@
  * curves bring a 50 % grey to about a tenth of the cells on plain paper)
  * counts on a droplet that spreads that far, and so sized, the grey boxes
  * of the Stylus Color 400, 880 and 3000 (plain paper of density 0.615)
- * print about as dark as Ghostscript's own rendering of them. A smaller droplet holds the share of
- * its ink that the data give, and spreads as far for its size as the large
- * one: a drop of one ink on one paper settles to a spherical cap of the
- * same contact angle whatever its volume, so its spot's diameter grows
- * with the cube root of the volume (the cap's geometry).
+ * print about as dark as Ghostscript's own rendering of them. A smaller
+ * droplet holds the share of its ink that the data give, and spreads as
+ * far for its size as the large one: a drop of one ink on one paper
+ * settles to a spherical cap of the same contact angle whatever its
+ * volume, so its spot's diameter grows with the cube root of the volume
+ * (the cap's geometry).
  */
 #include "models.h"
 

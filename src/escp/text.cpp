@@ -73,9 +73,6 @@ int pitch(void)
     return escp.elite ? INCH / 12 : INCH / 10;
 }
 
-/* The font the modes select: draft or the typeface, on the class's grid,
- * in its proportional form while proportional spacing is on (also where
- * ESC c spaces it) and its monospaced form otherwise. */
 /* Proportional spacing, where the typeface has it: Courier (ESC k 2) is
  * the monospaced Roman and has none. The other typefaces are drawn as
  * Roman. */
@@ -84,6 +81,9 @@ static bool proportional(void)
     return escp.proportional && escp.typeface != 2;
 }
 
+/* The font the modes select: draft or the typeface, on the class's grid,
+ * in its proportional form while proportional spacing is on (also where
+ * ESC c spaces it) and its monospaced form otherwise. */
 static const printer_font *current_font(void)
 {
     bool sans = escp.typeface == 1, spaced = proportional();
