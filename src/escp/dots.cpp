@@ -17,15 +17,7 @@ static int sixteenths(long long units, int dpi, bool nearest = false)
     return static_cast<int>((units * dpi * 16 + (nearest ? INCH / 2 : 0)) / INCH);
 }
 
-void strike(int x, int y, unsigned inks)
-{
-    int diameter = pin_diameter(escp.printer_class);
-    int across = page_dpi_across(), down = page_dpi_down();
-    page_dot(sixteenths(x + diameter / 2, across), sixteenths(y + diameter / 2, down),
-             sixteenths(diameter, across), sixteenths(diameter, down), inks);
-}
-
-/* strike()'s dots, the pin and the page's resolution looked up once. */
+/* The pins' dots, the pin and the page's resolution looked up once. */
 void strike_dots(int x, int y, const strike_offset *offsets, size_t count, page_dot_at *dots)
 {
     int diameter = pin_diameter(escp.printer_class);
@@ -34,6 +26,14 @@ void strike_dots(int x, int y, const strike_offset *offsets, size_t count, page_
     for (size_t i = 0; i < count; i++)
         dots[i] = {sixteenths(x + offsets[i].x + diameter / 2, across),
                    sixteenths(y + offsets[i].y + diameter / 2, down), size_across, size_down};
+}
+
+void strike(int x, int y, unsigned inks)
+{
+    const strike_offset here = {0, 0};
+    page_dot_at dot;
+    strike_dots(x, y, &here, 1, &dot);
+    page_dot(dot.x, dot.y, dot.across, dot.down, inks);
 }
 
 /* 16 pixels are 256 sixteenths: units * dpi * 16 / INCH moves by exactly

@@ -65,16 +65,20 @@ struct placement {
     int step_across, step_down;
 };
 
+/* How far italic moves the row right: it leans a quarter of the height
+ * above the baseline. */
+static int slant_of(const glyph_dots &g, const placement &p, const print_op &op, int row)
+{
+    return op.style & STYLE_ITALIC ? static_cast<int>((g.baseline - row) * p.down / 4000) : 0;
+}
+
 /* A solid font's runs of dots in a row, filled as strokes. */
 static void fill_strokes(const glyph_dots &g, const placement &p, const print_op &op)
 {
     const head_facts &h = head();
-    int slant_rows = g.baseline;
     for (int row = 0; row < g.rows; row++) {
         int y = p.y + static_cast<int>(row * p.down / 1000);
-        /* Italic leans a quarter of the height above the baseline. */
-        int slant =
-            op.style & STYLE_ITALIC ? static_cast<int>((slant_rows - row) * p.down / 4000) : 0;
+        int slant = slant_of(g, p, op, row);
         for (int column = 0; column < g.columns; column++) {
             if (!dot_at(g, row, column))
                 continue;
@@ -100,16 +104,13 @@ static void list_strikes(const glyph_dots &g, const placement &p, const print_op
                          std::vector<strike_offset> &strikes)
 {
     const head_facts &h = head();
-    int slant_rows = g.baseline;
     int column_x[256]; /* each column's offset, worked out once a glyph */
     for (int column = 0; column < g.columns && column < 256; column++)
         column_x[column] = static_cast<int>(column * p.across / 1000);
     strikes.clear();
     for (int row = 0; row < g.rows; row++) {
         int y = static_cast<int>(row * p.down / 1000);
-        /* Italic leans a quarter of the height above the baseline. */
-        int slant =
-            op.style & STYLE_ITALIC ? static_cast<int>((slant_rows - row) * p.down / 4000) : 0;
+        int slant = slant_of(g, p, op, row);
         const uint8_t *bits = g.bits + static_cast<ptrdiff_t>(row) * ((g.columns + 7) / 8);
         for (int column = 0; column < g.columns; column++) {
             if (bits[column / 8] == 0) { /* a byte without ink: its columns at once */
