@@ -143,14 +143,22 @@ struct dot_stamp {
 };
 static std::vector<uint64_t> stamp_rows;
 
+/* The pixels a dot's stamp spans along one axis, from its centre and
+ * diameter in 1/16 pixel: a sixteenth past its edge either side. */
+static void dot_span(int centre, int diameter, int &first, int &last)
+{
+    first = (centre - (diameter / 2 + 1)) >> 4;
+    last = (centre + diameter / 2 + 1) >> 4;
+}
+
 static dot_stamp make_stamp(int fraction_x, int fraction_y, int across, int down, int phase_x,
                             int phase_y)
 {
     /* Offsets in 1/16 pixel from the pixel that holds the centre; a point
      * is inside when (2dx/across)^2 + (2dy/down)^2 <= 1. */
-    int half_x = across / 2 + 1, half_y = down / 2 + 1;
-    int left = (fraction_x - half_x) >> 4, right = (fraction_x + half_x) >> 4;
-    int top = (fraction_y - half_y) >> 4, bottom = (fraction_y + half_y) >> 4;
+    int left, right, top, bottom;
+    dot_span(fraction_x, across, left, right);
+    dot_span(fraction_y, down, top, bottom);
     dot_stamp stamp = {left, top, bottom - top + 1, stamp_rows.size()};
     long long a2 = static_cast<long long>(across) * across;
     long long d2 = static_cast<long long>(down) * down;
@@ -272,10 +280,14 @@ static void or_row(unsigned char *line, int left, uint64_t bits)
     }
 }
 
+static int dot_size(int sixteenths)
+{
+    return clamp(sixteenths, 1, PAGE_DOT_MAX * 16);
+}
+
 static const dot_stamp &stamp_of(const page_dot_at &dot)
 {
-    return find_stamp(dot.x, dot.y, clamp(dot.across, 1, PAGE_DOT_MAX * 16),
-                      clamp(dot.down, 1, PAGE_DOT_MAX * 16));
+    return find_stamp(dot.x, dot.y, dot_size(dot.across), dot_size(dot.down));
 }
 
 void page_dot(int x, int y, int across, int down, unsigned inks)
@@ -307,16 +319,16 @@ void page_dot(int x, int y, int across, int down, unsigned inks)
 
 void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
 {
-    /* The bounds of every dot's stamp, as make_stamp works them out. */
+    /* The bounds of every dot's stamp. */
     int left = 0, top = 0, right = -1, bottom = -1;
     for (size_t i = 0; i < count; i++) {
-        int half_x = clamp(dots[i].across, 1, PAGE_DOT_MAX * 16) / 2 + 1;
-        int half_y = clamp(dots[i].down, 1, PAGE_DOT_MAX * 16) / 2 + 1;
-        int x = (dots[i].x - half_x) >> 4, y = (dots[i].y - half_y) >> 4;
+        int x, x_last, y, y_last;
+        dot_span(dots[i].x, dot_size(dots[i].across), x, x_last);
+        dot_span(dots[i].y, dot_size(dots[i].down), y, y_last);
         left = i == 0 ? x : std::min(left, x);
         top = i == 0 ? y : std::min(top, y);
-        right = std::max(right, (dots[i].x + half_x) >> 4);
-        bottom = std::max(bottom, (dots[i].y + half_y) >> 4);
+        right = std::max(right, x_last);
+        bottom = std::max(bottom, y_last);
     }
     shape.dots = count > 0;
     shape.top = top;
