@@ -32,9 +32,10 @@ resolution (pngmono, or pnggray for producers that dither their own way):
 A producer reaches the aims when its page count and size are right and
 its figures are: IOU_AIM, BLACK_AIM, GREY_AIM for its kind of screen, and
 every hue. Those in MUST_HOLD must have the right page count and size and
-an IoU of at least MUST_REACH, or their test fails; the others are
-measured and reported (ctest shows them as skipped unless they reach the
-aims). --check exits with 0
+an IoU of at least MUST_REACH, or their test fails; those in
+PRODUCER_WRONG, whose own stream is wrong, must print it as it is (its
+pages and its ink), and any other would be measured and reported (ctest
+shows them as skipped unless they reach the aims). --check exits with 0
 (holds), 1 (fails) or 77 (measured only, or a tool is missing).
 """
 import array
@@ -55,6 +56,13 @@ MUST_HOLD = ["epson", "eps9mid", "eps9high", "ibmpro", "cups9", "epson-180", "lq
              "epsonc", "cups24", "st800", "stcolor", "stcolor-delta", "gutenprint", "gp-400",
              "gp-400-720", "gp-880", "gp-3000", "gp-c88", "gp-c88-720", "gp-sx100", "gp-cx4800",
              "gp-r220"]
+
+# Producers whose own stream is wrong (docs/inkjet.md), held to printing it
+# as it is: photoex's rows are half the page wide and inverted, so its ink
+# covers the page, and its bands run past its bottom margin into a second
+# page. A change in how the printer draws them fails; their aims are not
+# theirs to reach.
+PRODUCER_WRONG = {"photoex": {"pages": 2, "grey_at_least": 0.95}}
 
 # The IoU of black they must reach: a floor under today's figures (0.93 to
 # 1.00), so that a change that moves or loses ink fails.
@@ -577,6 +585,10 @@ def misses(f):
 
 def verdict(f):
     """0 for a producer that holds, 1 for one that fails, 77 for measured."""
+    wrong = PRODUCER_WRONG.get(f["name"])
+    if wrong is not None:
+        return 0 if f["pages"] == wrong["pages"] and (f["grey"] or 0) >= wrong[
+            "grey_at_least"] else 1
     if not misses(f):
         return 0
     if f["name"] not in MUST_HOLD:
@@ -617,7 +629,8 @@ def describe(f):
         f["name"], f["kind"], f["pages"], size, f["iou"], dark(f["grey"], ref["grey"]),
         dark(f["black"], ref["black"]), hues,
         "reaches the aims" if not missed else "%s: %s" % (
-            {0: "holds %.2f" % MUST_REACH, 1: "FAILS", 77: "measured"}[verdict(f)],
+            {0: "the producer's stream as it is" if f["name"] in PRODUCER_WRONG else
+             "holds %.2f" % MUST_REACH, 1: "FAILS", 77: "measured"}[verdict(f)],
             ", ".join(missed)))
 
 
@@ -701,7 +714,8 @@ def main():
             except subprocess.CalledProcessError as failed:
                 print("| %s | %s | not made: %s exited with %d |" % (
                     producer[0], producer[1], os.path.basename(failed.cmd[0]), failed.returncode))
-                status = 1 if producer[0] in MUST_HOLD else max(status, 77)
+                held = producer[0] in MUST_HOLD or producer[0] in PRODUCER_WRONG
+                status = 1 if held else max(status, 77)
                 continue
             print(describe(figures), flush=True)
             status = max(status, verdict(figures)) if status != 1 else 1
