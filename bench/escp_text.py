@@ -67,7 +67,7 @@ SETS = {1: "France", 2: "Germany", 3: "UK", 4: "Denmark I", 5: "Sweden", 6: "Ita
         7: "Spain I", 8: "Japan", 9: "Norway", 10: "Denmark II", 11: "Spain II",
         12: "Latin America", 13: "Korea"}
 POSITIONS = b"#$@[\\]^`{|}~"
-# The sets as the Epson references give them (src/escp/char_tables.cpp).
+# The sets as the Epson references give them (src/languages/escp/char_tables.cpp).
 SET_CHARS = {
     1: "#$à°ç§^`éùè¨", 2: "#$§ÄÖÜ^`äöüß", 3: "£$@[\\]^`{|}~", 4: "#$@ÆØÅ^`æøå~",
     5: "#¤ÉÄÖÅÜéäöåü", 6: "#$@°\\é^ùàòèì", 7: "₧$@¡Ñ¿^`¨ñ}~", 8: "#$@[¥]^`{|}~",

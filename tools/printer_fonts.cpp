@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: Apache-2.0 */
-// Makes the ESC/P printer's fonts (src/escp/fonts.h) from free fonts with
+// Makes the ESC/P printer's fonts (src/languages/escp/fonts.h) from free fonts with
 // FreeType: each font drawn on the dot grid of its printer class, for every
 // character that a code page, an international set or ASCII can print.
 //
@@ -25,7 +25,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include "../src/escp/char_tables.h"
+#include "../src/languages/escp/char_tables.h"
 
 namespace {
 

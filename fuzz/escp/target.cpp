@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../../src/escp/interpreter.h"
+#include "../../src/languages/escp/interpreter.h"
 #include "../page_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

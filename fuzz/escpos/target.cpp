@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../../src/escpos/interpreter.h"
+#include "../../src/languages/escpos/interpreter.h"
 #include "../page_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -88,14 +88,14 @@ struct printer_binding {
 /* What a printer that has taken a byte answers: not busy, selected. */
 const uint8_t PRN_READY = PRN_NOT_BUSY | PRN_SELECTED;
 
-extern const printer_binding file_binding;    /* bind_file.cpp */
-extern const printer_binding sim_binding;     /* bind_sim.cpp */
-extern const printer_binding parport_binding; /* bind_parport.cpp */
-extern const printer_binding lp_binding;      /* bind_lp.cpp */
-extern const printer_binding tcp_binding;     /* bind_tcp.cpp */
-extern const printer_binding cups_binding;    /* bind_cups.cpp */
-extern const printer_binding escp_binding;    /* bind_escp.cpp */
-extern const printer_binding escpos_binding;  /* bind_escpos.cpp */
+extern const printer_binding file_binding;    /* ports/bind_file.cpp */
+extern const printer_binding sim_binding;     /* ports/bind_sim.cpp */
+extern const printer_binding parport_binding; /* ports/bind_parport.cpp */
+extern const printer_binding lp_binding;      /* ports/bind_lp.cpp */
+extern const printer_binding escp_binding;    /* ports/bind_virtual.cpp */
+extern const printer_binding escpos_binding;  /* ports/bind_virtual.cpp */
+extern const printer_binding tcp_binding;     /* network/bind_tcp.cpp */
+extern const printer_binding cups_binding;    /* network/bind_cups.cpp */
 
 /* The file that port 0 writes into, for a binding that writes into the file
  * its argument names (file:, sim:), else nullptr. Reads ESCPRINT_LPT1 when

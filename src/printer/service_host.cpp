@@ -138,8 +138,6 @@ const char *port0_output(void)
     return port0 == &file_binding || port0 == &sim_binding ? port0_argument : nullptr;
 }
 
-/* The status alone would say only "I/O error", once per byte: the device
- * and the system's reason are said once, when the port answers with one. */
 /* Once, at the first fault: a setting that would serve better. */
 static void advise(void)
 {
@@ -153,6 +151,8 @@ static void advise(void)
         msg_port_advice(port0_setting, advice);
 }
 
+/* The status alone would say only "I/O error", once per byte: the device
+ * and the system's reason are said once, when the port answers with one. */
 static uint8_t tell_open_failure(uint8_t status)
 {
     static bool told;

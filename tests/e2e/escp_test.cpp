@@ -10,7 +10,7 @@
 
 #include <png.h>
 
-#include "escp/interpreter.h"
+#include "languages/escp/interpreter.h"
 #include "run.h"
 
 /* The virtual ESC/P printer, as a user runs it, on the shipped examples. */

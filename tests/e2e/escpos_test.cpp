@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "escpos/interpreter.h"
+#include "languages/escpos/interpreter.h"
 #include "page/page.h"
 #include "run.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "escp/interpreter.h"
+#include "languages/escp/interpreter.h"
 #include "page/page.h"
 
 /* The 24-pin and ESC/P2 printers, the paper, and every command taking

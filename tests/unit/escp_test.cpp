@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "escp/interpreter.h"
+#include "languages/escp/interpreter.h"
 #include "page/page.h"
 
 namespace {

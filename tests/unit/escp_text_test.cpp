@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "escp/interpreter.h"
+#include "languages/escp/interpreter.h"
 #include "page/page.h"
 
 /* The printer's text: character tables, downloaded characters, double

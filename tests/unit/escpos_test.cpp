@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "escpos/font.h"
-#include "escpos/interpreter.h"
+#include "languages/escpos/font.h"
+#include "languages/escpos/interpreter.h"
 #include "page/page.h"
 
 /* The receipt printer, fed byte streams directly; each receipt is read back

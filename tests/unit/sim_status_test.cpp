@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "printer/sim_status.h"
+#include "printer/ports/sim_status.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "../messages.h"
-#include "binding.h"
-#include "port_status.h"
-#include "wait.h"
+#include "../../messages.h"
+#include "../binding.h"
+#include "../port_status.h"
+#include "../wait.h"
 
 /* How long the end of the job waits for a word from a printer that has
  * acknowledged every byte but neither closes the connection nor says

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../page/code_pages.h"
+#include "../../page/code_pages.h"
 
 namespace receipt {
 
@@ -14,7 +14,7 @@ namespace receipt {
  * Inside the receipt printer: its state, which the command table's handlers
  * share, and the functions by which the handlers of one concern (text,
  * images, symbols, paper) reach the others. Not for use outside
- * src/escpos/. Positions are in dots of 1/203 inch: across from the left
+ * src/languages/escpos/. Positions are in dots of 1/203 inch: across from the left
  * edge of the printable width, down from the top of the receipt.
  */
 

@@ -8,7 +8,7 @@
 /*
  * Inside the virtual printer: its state, which the command table's handlers
  * share, and the functions by which the handlers of one concern (text, bit
- * images, raster, paper) reach the others. Not for use outside src/escp/.
+ * images, raster, paper) reach the others. Not for use outside src/languages/escp/.
  */
 
 /* Positions and lengths, across and down, are kept in 1/43200 inch: every

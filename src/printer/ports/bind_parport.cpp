@@ -14,9 +14,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "binding.h"
-#include "port_status.h"
-#include "wait.h"
+#include "../binding.h"
+#include "../port_status.h"
+#include "../wait.h"
 
 /* Control register values. SELECT IN and nINIT stay high while printing:
  * some printers, and QEMU's port, ignore a strobe without them; the

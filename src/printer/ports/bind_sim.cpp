@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "binding.h"
+#include "../binding.h"
 #include "sim_status.h"
 
 static int trace_fd = -1;

@@ -12,7 +12,7 @@
 #include <string>
 #include <zint.h>
 
-#include "../page/page.h"
+#include "../../page/page.h"
 #include "state.h"
 
 const int BARCODE_DATA_MAX = 6 + 255; /* the parameters and the longest data */

@@ -10,7 +10,7 @@
  * Where a character becomes dots: a printed character as the line buffer
  * holds it, and the one function that strikes its glyph's dots, with the
  * print modes' extra strikes and score lines. Text's own (text.cpp,
- * barcode.cpp's human-readable line); not for use outside src/escp/.
+ * barcode.cpp's human-readable line); not for use outside src/languages/escp/.
  */
 
 /* A character as it waits in the line buffer. */

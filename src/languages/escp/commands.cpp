@@ -7,7 +7,7 @@
  */
 #include <cstring>
 
-#include "../page/page.h"
+#include "../../page/page.h"
 #include "interpreter.h"
 #include "state.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../page/code_pages.h"
+#include "../../page/code_pages.h"
 
 /*
  * The ESC/P printers' own character facts: the international sets that ESC R

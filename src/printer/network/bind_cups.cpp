@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../messages.h"
-#include "../run_state.h"
-#include "binding.h"
+#include "../../messages.h"
+#include "../../run_state.h"
+#include "../binding.h"
 #include "cups_library.h"
-#include "port_status.h"
-#include "wait.h"
+#include "../port_status.h"
+#include "../wait.h"
 
 /* How often the queue and the job are asked about while bytes flow: the
  * question costs a round trip to the server. */

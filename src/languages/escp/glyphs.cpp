@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../page/page.h"
+#include "../../page/page.h"
 #include "glyphs.h"
 #include "state.h"
 

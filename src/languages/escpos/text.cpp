@@ -8,7 +8,7 @@
  */
 #include <algorithm>
 
-#include "../page/page.h"
+#include "../../page/page.h"
 #include "font.h"
 #include "state.h"
 

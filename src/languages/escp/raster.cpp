@@ -3,7 +3,7 @@
  * ESC/P2 raster graphics and colour: bands of rows, left to right, each
  * dot a cell of the band's resolution, in the colour selected.
  */
-#include "../page/page.h"
+#include "../../page/page.h"
 #include "state.h"
 
 /* ESC r n and ESC ( r: the inks of each colour number. */

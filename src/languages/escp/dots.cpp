@@ -4,7 +4,7 @@
  * one of its inks, drawn round and of the size the printer's dot is (the
  * facts are in models.cpp).
  */
-#include "../page/page.h"
+#include "../../page/page.h"
 #include "models.h"
 #include "state.h"
 

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "binding.h"
-#include "wait.h"
+#include "../binding.h"
+#include "../wait.h"
 
 static const char *capture_path;
 static int capture_fd = -1;

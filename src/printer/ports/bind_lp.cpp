@@ -14,10 +14,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "../messages.h"
-#include "binding.h"
-#include "port_status.h"
-#include "wait.h"
+#include "../../messages.h"
+#include "../binding.h"
+#include "../port_status.h"
+#include "../wait.h"
 
 /* The two drivers answer LPGETSTATUS differently; their major numbers
  * tell them apart whatever the device is called. */

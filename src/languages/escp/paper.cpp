@@ -3,7 +3,7 @@
  * Page and paper: the sheet and the page on it, the print position, line
  * spacing, feeds and margins, in the units of the printer class.
  */
-#include "../page/page.h"
+#include "../../page/page.h"
 #include "interpreter.h"
 #include "models.h"
 #include "state.h"

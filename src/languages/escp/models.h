@@ -6,7 +6,7 @@
  * Facts about the printers the virtual printer stands in for: the size of
  * the dots their pins and droplets leave and where each colour's nozzles
  * sit in the head. Lengths in 1/43200 inch, as the state's. Not for use
- * outside src/escp/.
+ * outside src/languages/escp/.
  */
 
 /* A pin's dot on paper, through the ribbon: its diameter. */

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "../page/code_pages.h"
-#include "../page/page.h"
+#include "../../page/code_pages.h"
+#include "../../page/page.h"
 #include "char_tables.h"
 #include "fonts.h"
 #include "glyphs.h"

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "../messages.h"
-#include "../page/pdf_job.h"
-#include "../page/png_page.h"
+#include "pdf_job.h"
+#include "png_page.h"
 
 /* More pages than any real job prints: a stream that runs away (form feeds
  * without end) stops filling the disk here. The names hold it in 4 digits,

@@ -4,8 +4,8 @@
  * program of the QEMU proof is built): the setting is known, and refused
  * with the reason, before anything is sent.
  */
-#include "../messages.h"
-#include "binding.h"
+#include "../../messages.h"
+#include "../binding.h"
 
 static const char *cups_setup(const char * /* argument */)
 {
