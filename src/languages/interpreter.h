@@ -2,7 +2,16 @@
 #ifndef ESCPRINT_LANGUAGES_INTERPRETER_H
 #define ESCPRINT_LANGUAGES_INTERPRETER_H
 
+#include <cstddef>
 #include <cstdint>
+
+/* The printer's condition, as its status answers show it. */
+enum printer_condition {
+    CONDITION_READY,
+    CONDITION_PAPER_NEAR_END,
+    CONDITION_PAPER_OUT,
+    CONDITION_COVER_OPEN,
+};
 
 /*
  * A virtual printer: the interpreter of one printer language, as the
@@ -33,6 +42,18 @@ struct interpreter {
     /* Who takes each page when it is done; it answers false for a page it
      * could not keep. Set before reset. */
     void (*on_page)(bool (*page_done)(void)) = nullptr;
+
+    /* Where the printer's answers go (status bytes, its identity), each as
+     * the command that asks for it is carried out, in the data's order;
+     * nullptr, the default, sends them nowhere, as on a port that only
+     * writes. A printer that answers nothing (ESC/P) never calls it. Set
+     * before reset; may be nullptr for such a printer. */
+    void (*on_answer)(void (*answer)(const uint8_t *bytes, size_t count)) = nullptr;
+
+    /* Sets the printer's condition (CONDITION_READY until then, and after
+     * every reset's power on), which its status answers show; a printer
+     * with automatic status back on answers the change. May be nullptr. */
+    void (*set_condition)(printer_condition condition) = nullptr;
 
     /* After end: the nth (from 0) note on what the pages do not show as the
      * job asked (commands consumed without being drawn, a bar code refused),

@@ -108,7 +108,7 @@ static const command gs_commands[] = {
     {'B', FIXED, 1, DRAWN, gs_text_command, "reverse: 0 off"},
     {'C', FIXED, 2, NOT_RENDERED, consume, "counter printing"},
     {'H', FIXED, 1, DRAWN, bar_code_setting, "bar code HRI position"},
-    {'I', FIXED, 1, QUIET, consume, "printer ID"},
+    {'I', FIXED, 1, QUIET, printer_id, "printer ID"},
     {'L', FIXED, 2, DRAWN, gs_text_command, "left margin nL nH"},
     {'P', FIXED, 2, DRAWN, motion_units, "motion units: 1/x inch across, 1/y down"},
     {'T', FIXED, 1, QUIET, consume, "print position to the line's start"},
@@ -116,14 +116,14 @@ static const command gs_commands[] = {
     {'W', FIXED, 2, DRAWN, gs_text_command, "print area width nL nH"},
     {'\\', FIXED, 2, DRAWN, page_position, "page-mode relative vertical position"},
     {'^', FIXED, 3, NOT_RENDERED, consume, "execute macro"},
-    {'a', FIXED, 1, QUIET, consume, "automatic status back"},
+    {'a', FIXED, 1, QUIET, automatic_status_back, "automatic status back"},
     {'b', FIXED, 1, QUIET, consume, "smoothing"},
     {'f', FIXED, 1, DRAWN, bar_code_setting, "bar code HRI font"},
     {'g', FIXED, 3, QUIET, consume, "maintenance counter"},
     {'h', FIXED, 1, DRAWN, bar_code_setting, "bar code height"},
     {'j', FIXED, 1, QUIET, consume, "automatic ink status back"},
     {'k', FIXED, 1, DRAWN, bar_code, "bar code: m, then its data"},
-    {'r', FIXED, 1, QUIET, consume, "status"},
+    {'r', FIXED, 1, QUIET, transmit_status, "status"},
     {'v', FIXED, 6, DRAWN, raster_image, "GS v 0 m xL xH yL yH: raster image"},
     {'w', FIXED, 1, DRAWN, bar_code_setting, "bar code module width"},
     {'z', FIXED, 2, QUIET, consume, "online recovery wait"},
@@ -171,8 +171,8 @@ static const command fs_extended[] = {
 
 /* DLE c: the real-time commands. */
 static const command dle_commands[] = {
-    {0x04, FIXED, 1, QUIET, consume, "transmit real-time status"},
-    {0x05, FIXED, 1, QUIET, consume, "real-time request"},
+    {0x04, FIXED, 1, QUIET, real_time_status, "transmit real-time status"},
+    {0x05, FIXED, 1, QUIET, real_time_request, "real-time request"},
     {0x14, FIXED, 1, QUIET, dle_dc4, "real-time pulse, power off, buffer clear"},
 };
 

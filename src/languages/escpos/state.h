@@ -55,6 +55,14 @@ extern escpos_state pos;
  * receipt it ended could not be kept. */
 typedef bool (*command_handler)(uint8_t code, const uint8_t *parameters, int count);
 
+/* The commands that answer on the back channel (status.cpp): DLE EOT n,
+ * DLE ENQ n, GS r n, GS I n, GS a n. */
+bool real_time_status(uint8_t, const uint8_t *, int);
+bool real_time_request(uint8_t, const uint8_t *, int);
+bool transmit_status(uint8_t, const uint8_t *, int);
+bool printer_id(uint8_t, const uint8_t *, int);
+bool automatic_status_back(uint8_t, const uint8_t *, int);
+
 /* The longest counted block the loop holds for a handler: GS ( k's data
  * (a QR code's 7089 bytes) fits; longer blocks are streamed. */
 const int BLOCK_MAX = 65535;
