@@ -154,11 +154,11 @@ class NetworkPrinter : public Run {
         std::vector<std::string> args = {"--jobs", "jobs", "--web", "127.0.0.1:0"};
         args.insert(args.end(), options.begin(), options.end());
         args.insert(args.end(), printers.begin(), printers.end());
-        pid = start(args, env, PRINTER_BINARY);
+        pid = start_printer_program(args, env);
         std::regex listening(R"(escprint-printer: (\S+) \(\S+\) listening on 127\.0\.0\.1:(\d+))");
         std::regex web(R"(web page on http://127\.0\.0\.1:(\d+)/)");
         for (int tries = 0; tries < 200; tries++) {
-            std::string err = read(".stderr");
+            std::string err = read("printer.err");
             ports.clear();
             for (std::sregex_iterator at(err.begin(), err.end(), listening), end; at != end; ++at)
                 ports[(*at)[1]] = std::stoi((*at)[2]);
@@ -170,6 +170,17 @@ class NetworkPrinter : public Run {
             std::this_thread::sleep_for(50ms);
         }
         return false;
+    }
+
+    /* escprint-printer, its standard error into printer.err, apart from
+     * the escprint runs of the test. */
+    pid_t start_printer_program(const std::vector<std::string> &args,
+                                const std::map<std::string, std::string> &env = {})
+    {
+        unlink(path("printer.err").c_str()); /* an earlier run's lines are not this one's */
+        std::vector<std::string> line = {"-c", "exec \"$0\" \"$@\" 2>printer.err", PRINTER_BINARY};
+        line.insert(line.end(), args.begin(), args.end());
+        return start(line, env, "/bin/sh");
     }
 
     /* SIGTERM, and the exit status within a bound (-1 past it). */
@@ -190,11 +201,11 @@ class NetworkPrinter : public Run {
     /* A run that is refused: its exit status and standard error. */
     run_result refused(const std::vector<std::string> &args)
     {
-        pid = start(args, {}, PRINTER_BINARY);
+        pid = start_printer_program(args);
         int status = stop_printers_within(10s);
         if (status < 0) /* it ran: the test fails, and the next case runs */
             stop_printers();
-        return {status, "", read(".stderr")};
+        return {status, "", read("printer.err")};
     }
 
     int stop_printers_within(std::chrono::seconds bound)
@@ -317,9 +328,9 @@ TEST_F(NetworkPrinter, PagesAsEscprintDrawsThem)
     EXPECT_EQ(stop_printers(), 0);
     /* One line a job, with its printer, number, peer, size, pages and state. */
     EXPECT_TRUE(std::regex_search(
-        read(".stderr"),
+        read("printer.err"),
         std::regex(R"(receipt job 000003 from 127\.0\.0\.1:\d+: \d+ bytes, \d+ pages?, complete)")))
-        << read(".stderr");
+        << read("printer.err");
 }
 
 /* Every status query over the socket, answered as it arrives and before the
@@ -395,13 +406,15 @@ TEST_F(NetworkPrinter, EscprintTcpPrintsIntoIt)
     ASSERT_TRUE(start_printers({"receipt=escpos@127.0.0.1:0"}));
     std::map<std::string, std::string> tcp = {
         {"ESCPRINT_LPT1", "tcp:127.0.0.1:" + std::to_string(ports["receipt"])}};
-    ASSERT_EQ(run({examples + "/receipt.pos"}, {{"ESCPRINT_LPT1", "file:expected.bin"}}).status, 0);
-    ASSERT_EQ(run({examples + "/receipt.pos"}, tcp).status, 0);
+    /* The script names its files from the top of the tree. */
+    ASSERT_EQ(shell("cp -r '" + examples + "' examples"), 0);
+    ASSERT_EQ(run({"examples/receipt.pos"}, {{"ESCPRINT_LPT1", "file:expected.bin"}}).status, 0);
+    ASSERT_EQ(run({"examples/receipt.pos"}, tcp).status, 0);
     EXPECT_TRUE(job_file("receipt", 1, "job.bin") == read("expected.bin"));
     EXPECT_EQ(job_state("receipt", 1), "complete");
 
     ASSERT_EQ(set_state("receipt", "paper-out"), 200);
-    pid_t escprint = start({examples + "/receipt.pos"}, tcp);
+    pid_t escprint = start({"examples/receipt.pos"}, tcp);
     bool waited = false;
     for (int tries = 0; tries < 300 && !waited; tries++) {
         std::this_thread::sleep_for(50ms);
