@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "../messages.h"
-#include "../page/pdf_job.h"
 #include "../page/png_page.h"
 #include "json.h"
 #include "settings.h"
@@ -60,13 +59,13 @@ static std::string job_json(const job &j)
         ",\"peer\":" + json_string(j.peer) + ",\"started\":" + iso_time(j.started) +
         ",\"ended\":" + iso_time(j.ended) + ",\"bytes\":" + std::to_string(j.bytes) +
         ",\"pages\":" + std::to_string(j.pages) + ",\"state\":" + json_string(j.state) +
-        ",\"reason\":" + json_string(j.reason) + ",\"notes\":[";
+        ",\"reason\":" + json_string(j.reason) + ",\"pdf\":" + json_string(j.pdf) + ",\"notes\":[";
     for (size_t i = 0; i < j.notes.size(); i++)
         out += (i > 0 ? "," : "") + json_string(j.notes[i]);
     out += "],\"files\":[\"job.bin\"";
     for (int n = 1; n <= j.pages; n++)
         out += ",\"" + page_name(n) + "\"";
-    if (j.pages > 0 && j.pdf && j.ended.tv_sec != 0)
+    if (j.pdf == "made")
         out += ",\"job.pdf\"";
     return out + "]}\n";
 }
@@ -93,7 +92,7 @@ static bool stop_pages(job &j, const std::string &why)
     return false;
 }
 
-/* The interpreter's page_done: the page into page-NNNN.png and job.pdf. */
+/* The interpreter's page_done: the page into page-NNNN.png. */
 static bool keep_page(void)
 {
     job &j = *current;
@@ -109,8 +108,6 @@ static bool keep_page(void)
         return stop_pages(
             j, message([&] { return msg_escp_cannot_write(name.c_str(), why.c_str(), j.pages); }));
     }
-    if (j.pdf && pdf_job_add_page() != 0)
-        j.pdf = false; /* pdf_job_close gives the reason */
     j.pages++;
     return true;
 }
@@ -134,7 +131,6 @@ bool job_begin(job *j, const interpreter *printer, std::string *why)
         j->folder = -1;
         return false;
     }
-    j->pdf = pdf_job_open((j->folder_path + "/job.pdf").c_str()) == 0;
     current = j;
     printer->on_page(keep_page);
     write_json(j->folder, job_json(*j));
@@ -173,16 +169,11 @@ void job_finish(job *j, const interpreter *printer, const char *state, const std
         j->state = state;
         j->reason = reason;
     }
-    int err =
-        pdf_job_close(j->pdf && j->pages > 0 ? (j->folder_path + "/job.pdf").c_str() : nullptr);
-    if (err != 0 && j->pages > 0) {
-        j->pdf = false;
-        if (j->state == "complete") {
-            j->state = "pages-lost";
-            j->reason = message([&] { return msg_job_pdf_failed(err); });
-        }
-    }
-    fdatasync(j->bin);
+    if (j->pages == 0)
+        j->pdf = "none";
+    /* No fsync: what was written survives the program's end in the
+     * system's cache, and a sync a job would cost a tenth of the printer's
+     * pace, for a crash of the machine only. */
     close(j->bin);
     clock_gettime(CLOCK_REALTIME, &j->ended);
     write_json(j->folder, job_json(*j));
@@ -192,6 +183,15 @@ void job_finish(job *j, const interpreter *printer, const char *state, const std
         return msg_printer_job(j->printer.c_str(), j->number, j->peer.c_str(), j->bytes, j->pages,
                                j->state.c_str(), j->reason.c_str());
     }));
+}
+
+void job_rewrite_json(const job &j)
+{
+    int folder = open(j.folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return; /* removed meanwhile, as the oldest */
+    write_json(folder, job_json(j));
+    close(folder);
 }
 
 static bool is_job_name(const char *name)

@@ -21,6 +21,9 @@ void printers_start(void);
  * as interrupted, and is kept. Returns once all have ended. */
 void printers_stop(void);
 
+/* Something the web page shows changed: printers_generation goes up. */
+void printers_changed(void);
+
 /* The printer's view, false for no printer of that name. */
 bool printer_find(const std::string &name, printer_view *view);
 

@@ -25,6 +25,7 @@
 #include "address.h"
 #include "job.h"
 #include "network_printer.h"
+#include "pdf_worker.h"
 #include "settings.h"
 
 /* A printer's receive buffer: what it takes while it is off-line (paper
@@ -112,6 +113,7 @@ static bool begin_job(printer_slot &p, const interpreter *printer, job *j, const
 {
     j->printer = p.name;
     j->kind = p.kind;
+    j->paper = p.paper;
     j->peer = peer;
     j->number = take_number(p);
     j->folder_path = p.folder + "/" + job_folder_name(j->number);
@@ -219,6 +221,8 @@ static void serve(printer_slot &p, const interpreter *printer, int fd)
     if (begun) {
         job_finish(&j, printer, state, reason);
         generation++;
+        if (j.pages > 0)
+            pdf_queue(j);
     }
 }
 
@@ -440,6 +444,11 @@ std::vector<int> printer_jobs(const std::string &name)
 const std::string &jobs_folder(void)
 {
     return settings.jobs;
+}
+
+void printers_changed(void)
+{
+    generation++;
 }
 
 uint64_t printers_generation(void)

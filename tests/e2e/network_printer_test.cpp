@@ -256,6 +256,21 @@ class NetworkPrinter : public Run {
         return "(still receiving)";
     }
 
+    /* job.pdf comes after the job's close: waits for job.json to say it
+     * was made, and gives what it says. */
+    std::string pdf_made(const std::string &printer, int number) const
+    {
+        std::smatch found;
+        for (int tries = 0; tries < 300; tries++) {
+            std::string json = job_file(printer, number, "job.json");
+            if (std::regex_search(json, found, std::regex(R"re("pdf":"([^"]*)")re")) &&
+                found[1] != "pending")
+                return found[1];
+            std::this_thread::sleep_for(20ms);
+        }
+        return "(still pending)";
+    }
+
     int set_state(const std::string &printer, const std::string &state)
     {
         return http(web_port, "PUT", "/api/printers/" + printer + "/state", state).status;
@@ -315,6 +330,7 @@ TEST_F(NetworkPrinter, PagesAsEscprintDrawsThem)
         for (const std::string &page : pages)
             EXPECT_TRUE(job_file(c.printer, number, page) == read("ref/" + page))
                 << page << " differs";
+        EXPECT_EQ(pdf_made(c.printer, number), "made");
         pages.insert({"job.bin", "job.json", "job.pdf"});
         EXPECT_EQ(files_in(path(job_path(c.printer, number, ""))), pages);
         EXPECT_EQ(command_output("pdfinfo '" + path(job_path(c.printer, number, "job.pdf")) +
@@ -586,6 +602,7 @@ TEST_F(NetworkPrinter, ApiAnswersAndRefusals)
     EXPECT_NE(http(web_port, "GET", "/api/printers").body.find("\"state\":\"cover-open\""),
               std::string::npos);
 
+    ASSERT_EQ(pdf_made("receipt", 2), "made");
     struct file_case {
         std::string target;
         int status;
