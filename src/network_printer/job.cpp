@@ -48,9 +48,7 @@ static std::string page_name(int n)
     return name;
 }
 
-/* Written in this order, with no blanks: job_mark_unfinished finds the
- * state by its text. */
-static std::string job_json(const job &j)
+std::string job_json(const job &j)
 {
     std::string out =
         "{\"printer\":" + json_string(j.printer) + ",\"kind\":" + json_string(j.kind) +
@@ -133,7 +131,6 @@ bool job_begin(job *j, const interpreter *printer, std::string *why)
     }
     current = j;
     printer->on_page(keep_page);
-    write_json(j->folder, job_json(*j));
     return true;
 }
 
@@ -229,26 +226,19 @@ void job_remove(const std::string &printer_folder, int number)
 
 void job_mark_unfinished(const std::string &printer_folder, int number)
 {
-    std::string path = printer_folder + "/" + job_folder_name(number);
-    FILE *file = fopen((path + "/job.json").c_str(), "re");
-    if (file == nullptr)
+    job j;
+    struct stat st;
+    j.folder_path = printer_folder + "/" + job_folder_name(number);
+    std::string json = j.folder_path + "/job.json", bin = j.folder_path + "/job.bin";
+    if (access(json.c_str(), F_OK) == 0 || stat(bin.c_str(), &st) != 0)
         return;
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    fclose(file);
-    const std::string receiving = "\"state\":\"receiving\",\"reason\":\"\"";
-    size_t at = text.find(receiving);
-    if (at == std::string::npos)
-        return;
-    std::string marked = "\"state\":\"unfinished\",\"reason\":" +
-                         json_string(message([] { return msg_job_unfinished(); }));
-    text.replace(at, receiving.size(), marked);
-    int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    write_json(folder, text);
-    close(folder);
+    size_t slash = printer_folder.rfind('/');
+    j.printer = printer_folder.substr(slash == std::string::npos ? 0 : slash + 1);
+    j.number = number;
+    j.bytes = static_cast<unsigned long long>(st.st_size);
+    j.ended = st.st_mtim;
+    j.state = "unfinished";
+    j.reason = message([] { return msg_job_unfinished(); });
+    j.pdf = "none";
+    job_rewrite_json(j);
 }

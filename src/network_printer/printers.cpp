@@ -45,6 +45,8 @@ struct printer_slot {
     std::atomic<int> condition{CONDITION_READY};
     std::mutex jobs_lock;
     std::deque<int> jobs; /* the numbers kept, oldest first */
+    int receiving = 0;    /* the job in progress, whose job.json comes at its end */
+    std::string receiving_json;
     int next_number = 1;
     std::thread thread;
 };
@@ -129,6 +131,14 @@ static bool begin_job(printer_slot &p, const interpreter *printer, job *j, const
     return true;
 }
 
+/* The job in progress as the API shows it; number 0 when it is done. */
+static void show_receiving(printer_slot &p, const job *j)
+{
+    std::lock_guard<std::mutex> hold(p.jobs_lock);
+    p.receiving = j != nullptr ? j->number : 0;
+    p.receiving_json = j != nullptr ? job_json(*j) : "";
+}
+
 /* One connection: the job from its first byte to the sender's close, the
  * idle bound, the size bound, or the program's end. */
 static void serve(printer_slot &p, const interpreter *printer, int fd)
@@ -209,6 +219,7 @@ static void serve(printer_slot &p, const interpreter *printer, int fd)
         /* job.bin first: what came is kept even if drawing it fails. */
         if (!job_write(&j, buffer, static_cast<size_t>(n)))
             break;
+        show_receiving(p, &j);
         for (ssize_t i = 0; i < n; i++)
             printer->byte(buffer[i]);
         if (j.bytes >= limit) {
@@ -220,6 +231,7 @@ static void serve(printer_slot &p, const interpreter *printer, int fd)
     answer_fd = -1;
     if (begun) {
         job_finish(&j, printer, state, reason);
+        show_receiving(p, nullptr);
         generation++;
         if (j.pages > 0)
             pdf_queue(j);
@@ -439,6 +451,18 @@ std::vector<int> printer_jobs(const std::string &name)
         return {};
     std::lock_guard<std::mutex> hold(p->jobs_lock);
     return std::vector<int>(p->jobs.rbegin(), p->jobs.rend());
+}
+
+bool printer_receiving(const std::string &name, int number, std::string *json)
+{
+    printer_slot *p = find(name);
+    if (p == nullptr)
+        return false;
+    std::lock_guard<std::mutex> hold(p->jobs_lock);
+    if (p->receiving == 0 || p->receiving != number)
+        return false;
+    *json = p->receiving_json;
+    return true;
 }
 
 const std::string &jobs_folder(void)
