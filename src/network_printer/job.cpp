@@ -7,6 +7,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,9 +212,14 @@ std::vector<int> job_numbers(const std::string &printer_folder)
     return numbers;
 }
 
-void job_remove(const std::string &printer_folder, int number)
+/* The folders that a PDF worker works in, and those of them that were
+ * removed meanwhile, as the oldest: they go when the worker is done. */
+static std::mutex folders_lock;
+static std::set<std::string> &in_use = *new std::set<std::string>();
+static std::set<std::string> &doomed = *new std::set<std::string>();
+
+static void remove_folder(const std::string &path)
 {
-    std::string path = printer_folder + "/" + job_folder_name(number);
     DIR *listing = opendir(path.c_str());
     if (listing == nullptr)
         return;
@@ -222,6 +229,33 @@ void job_remove(const std::string &printer_folder, int number)
             unlinkat(folder, entry->d_name, 0);
     closedir(listing);
     rmdir(path.c_str());
+}
+
+void job_remove(const std::string &printer_folder, int number)
+{
+    std::string path = printer_folder + "/" + job_folder_name(number);
+    std::lock_guard<std::mutex> hold(folders_lock);
+    if (in_use.count(path) != 0)
+        doomed.insert(path);
+    else
+        remove_folder(path);
+}
+
+bool job_hold(const std::string &folder_path)
+{
+    std::lock_guard<std::mutex> hold(folders_lock);
+    if (access(folder_path.c_str(), F_OK) != 0)
+        return false;
+    in_use.insert(folder_path);
+    return true;
+}
+
+void job_release(const std::string &folder_path)
+{
+    std::lock_guard<std::mutex> hold(folders_lock);
+    in_use.erase(folder_path);
+    if (doomed.erase(folder_path) != 0)
+        remove_folder(folder_path);
 }
 
 void job_mark_unfinished(const std::string &printer_folder, int number)

@@ -55,8 +55,14 @@ std::string job_json(const job &j);
 /* The printer's jobs' numbers in DIR/NAME, oldest first. */
 std::vector<int> job_numbers(const std::string &printer_folder);
 
-/* Removes a job's folder and what is in it. */
+/* Removes a job's folder and what is in it; one that job_hold holds goes
+ * when job_release lets it go. */
 void job_remove(const std::string &printer_folder, int number);
+
+/* Holds a job's folder against job_remove while a worker makes its PDF:
+ * false, holding nothing, where it is gone already. */
+bool job_hold(const std::string &folder_path);
+void job_release(const std::string &folder_path);
 
 /* A job that an earlier run left without job.json (it ended without a
  * word during the job) gets one, as unfinished. */

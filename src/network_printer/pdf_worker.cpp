@@ -41,9 +41,13 @@ static void make_pdf(job &j)
 {
     const interpreter *printer =
         interpreter_choose(j.kind.c_str(), j.paper.empty() ? nullptr : j.paper.c_str());
-    int bin = open((j.folder_path + "/job.bin").c_str(), O_RDONLY | O_CLOEXEC);
-    if (printer == nullptr || bin < 0)
+    if (printer == nullptr || !job_hold(j.folder_path))
         return; /* removed meanwhile, as the oldest */
+    int bin = open((j.folder_path + "/job.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    if (bin < 0) {
+        job_release(j.folder_path);
+        return;
+    }
     std::string path = j.folder_path + "/job.pdf";
     int err = pdf_job_open(path.c_str());
     if (err == 0) {
@@ -65,6 +69,7 @@ static void make_pdf(job &j)
     if (err != 0)
         j.notes.push_back(message([&] { return msg_job_pdf_failed(err); }));
     job_rewrite_json(j);
+    job_release(j.folder_path);
     printers_changed();
 }
 
