@@ -25,6 +25,7 @@ static std::condition_variable queued, taken;
 static std::deque<job> jobs;
 static bool ending;
 static std::vector<std::thread> workers;
+static thread_ends workers_ended;
 
 static thread_local int pdf_pages;
 
@@ -79,8 +80,10 @@ static void work(void)
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
         queued.wait(hold, [] { return ending || !jobs.empty(); });
-        if (jobs.empty())
-            return;
+        if (jobs.empty()) {
+            hold.unlock();
+            workers_ended.park();
+        }
         job j = std::move(jobs.front());
         jobs.pop_front();
         taken.notify_one();
@@ -111,6 +114,7 @@ void pdf_workers_stop(void)
         ending = true;
     }
     queued.notify_all();
+    workers_ended.wait(static_cast<int>(workers.size()));
     for (std::thread &worker : workers)
-        worker.join();
+        worker.detach();
 }

@@ -54,6 +54,7 @@ struct printer_slot {
 static std::vector<std::unique_ptr<printer_slot>> printers;
 static std::atomic<uint64_t> generation{0};
 static std::atomic<bool> stopping{false};
+static thread_ends printers_ended;
 
 static void wake(printer_slot &p)
 {
@@ -261,6 +262,7 @@ static void run_printer(printer_slot *p)
         serve(*p, printer, fd);
         close(fd);
     }
+    printers_ended.park();
 }
 
 static bool valid_name(const std::string &name)
@@ -370,9 +372,9 @@ void printers_stop(void)
     stopping = true;
     for (auto &p : printers)
         wake(*p);
+    printers_ended.wait(static_cast<int>(printers.size()));
     for (auto &p : printers)
-        if (p->thread.joinable())
-            p->thread.join();
+        p->thread.detach();
 }
 
 const char *condition_name(printer_condition condition)
