@@ -617,7 +617,8 @@ static char printer_text[PATH_MAX + 512];
 void msg_printer_help(const char *jobs, const char *web, const char *printer, int keep, int idle,
                       int limit_mib)
 {
-    say("usage: escprint-printer [--jobs DIR] [--web ADDRESS:PORT|off] [--keep N] [--idle SECONDS]\n"
+    say("usage: escprint-printer [--jobs DIR] [--web ADDRESS:PORT|off] [--keep N] [--idle "
+        "SECONDS]\n"
         "                        [--job-limit MIB] [NAME=KIND@ADDRESS:PORT ...]\n"
         "       escprint-printer --help | --version\n"
         "Virtual printers on the network: each NAME=KIND@ADDRESS:PORT listens on\n"
@@ -757,7 +758,8 @@ const char *msg_printer_job(const char *printer, int number, const char *peer,
 
 const char *msg_job_cut(unsigned long long limit)
 {
-    return printer_say("the job was cut at its bound of %llu bytes; what came before is kept", limit);
+    return printer_say("the job was cut at its bound of %llu bytes; what came before is kept",
+                       limit);
 }
 
 const char *msg_job_reset(unsigned long long bytes)
@@ -799,7 +801,8 @@ const char *msg_api_no_printer(const char *name)
 
 const char *msg_api_bad_state(const char *state)
 {
-    return printer_say("'%.200s' is no state: ready, paper-near-end, paper-out or cover-open", state);
+    return printer_say("'%.200s' is no state: ready, paper-near-end, paper-out or cover-open",
+                       state);
 }
 
 const char *msg_api_no_file(const char *file)
