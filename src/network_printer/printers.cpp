@@ -189,7 +189,15 @@ static void serve(printer_slot &p, const interpreter *printer, int fd)
             reason = message([] { return msg_job_idle(settings.idle); });
             break;
         }
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+        /* Stalled, the socket is not read, but a reset still shows. */
+        if (stalled && (fds[0].revents & (POLLHUP | POLLERR)) != 0) {
+            if (!sender_done) {
+                state = "reset";
+                reason = message([&] { return msg_job_reset(j.bytes); });
+            }
+            break;
+        }
+        if (stalled || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
             continue;
         size_t want = sizeof buffer;
         if (offline(known))

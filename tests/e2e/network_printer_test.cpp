@@ -413,6 +413,19 @@ TEST_F(NetworkPrinter, PaperOutStallsTheSender)
     close(fd);
     EXPECT_EQ(job_ended("receipt", 1), "complete");
     EXPECT_TRUE(job_file("receipt", 1, "job.bin") == bytes);
+
+    /* A sender that gives up on the stalled printer and resets: the job is
+     * marked at once, not when the printer is ready again. */
+    ASSERT_EQ(set_state("receipt", "cover-open"), 200);
+    fd = connect_to(ports["receipt"]);
+    std::thread stalled([&] { send_all(fd, bytes); });
+    std::this_thread::sleep_for(300ms);
+    linger abort = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    shutdown(fd, SHUT_RDWR); /* ends the sender's send */
+    stalled.join();
+    close(fd);
+    EXPECT_EQ(job_ended("receipt", 2), "reset");
 }
 
 /* escprint's tcp: prints examples/receipt.pos into it, byte for byte; in
