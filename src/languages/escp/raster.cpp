@@ -130,7 +130,7 @@ static void start_band(int compression, long row_bytes, long rows, int bits)
     if (compression > 3 || row_bytes * rows == 0) /* no other coding is known */
         return;
     print_line();
-    take_data(band.compressed ? -1 : row_bytes * rows, take_raster_byte);
+    take_data(band.compressed ? UNTIL_DONE : row_bytes * rows, take_raster_byte);
     if (band.drawn)
         printer.x =
             clamp_to(printer.x + static_cast<long long>(row_bytes) * (8 / bits) * band.cell_across,

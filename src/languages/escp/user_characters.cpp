@@ -132,7 +132,7 @@ bool user_characters(uint8_t command, const uint8_t *p, int)
         last_code = p[2];
         header_read = 0;
         if (next_code <= last_code)
-            take_data(-1, take_definition);
+            take_data(UNTIL_DONE, take_definition);
         return true;
     case '%':
         printer.user_defined = p[0] & 1;
