@@ -25,7 +25,11 @@ using reader::row;
 /* What the printer does with it: draws it, or changes a setting that
  * draws (DRAWN); answers or works a device and draws nothing (QUIET); or
  * does something this printer does not render (NOT_RENDERED: counted). */
-enum effect : uint8_t { DRAWN, QUIET, NOT_RENDERED };
+enum effect : unsigned {
+    DRAWN = ESCPOS_DRAWN,
+    QUIET = ESCPOS_QUIET,
+    NOT_RENDERED = ESCPOS_NOT_RENDERED,
+};
 
 static bool consume(uint8_t, const uint8_t *, int)
 {
@@ -375,6 +379,11 @@ bool escpos_end(void)
     reader::reset(commands);
     bool kept = line_empty() || print_line(0);
     return end_receipt() && kept;
+}
+
+const reader::language &escpos_commands(void)
+{
+    return escpos_language;
 }
 
 int escpos_unrendered_commands(void)
