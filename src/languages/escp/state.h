@@ -142,8 +142,12 @@ bool form_feed(void);
 bool vertical_tab(void);
 void carriage_return(void);
 /* The handlers of the paper's ESC c and ESC ( c commands. */
-bool paper_command(uint8_t command, const uint8_t *parameter, int count);
-bool paper_extended(uint8_t command, const uint8_t *parameter, int count);
+command_fn line_spacing_1_8, line_spacing_7_72, line_spacing_1_6, line_spacing_n,
+    line_spacing_n_360, line_spacing_n_pins, feed_now, reverse_feed, page_length_in_lines,
+    set_vertical_tabs, skip_perforation, skip_perforation_off, set_left_margin, set_right_margin,
+    absolute_horizontal, relative_horizontal;
+command_fn set_units, page_length_units, page_format, paper_size, absolute_vertical,
+    relative_vertical, absolute_horizontal_units, relative_horizontal_units;
 bool nec_line_spacing(uint8_t command, const uint8_t *parameter, int count); /* FS 3 n */
 
 /* text.cpp */
@@ -218,18 +222,20 @@ const char *barcode_refusal(void);
 void barcode_reset(void);
 
 /* user_characters.cpp: ESC &, ESC % and ESC :. */
-bool user_characters(uint8_t command, const uint8_t *parameter, int count);
+command_fn define_characters, select_user_characters, copy_rom;
 void user_characters_reset(void);
 /* The downloaded character for the code in the quality given, with the space
  * around it in units; false where none has been downloaded. */
 bool user_character(uint8_t code, bool letter_quality, glyph_dots *dots, int *left, int *right);
 
 /* bit_image.cpp: ESC K, L, Y, Z, * and ^, which take their columns. */
-bool bit_image(uint8_t command, const uint8_t *parameter, int count);
+command_fn bit_image_60, bit_image_120, bit_image_120_fast, bit_image_240, nine_pin_image,
+    bit_image_mode;
 
 /* raster.cpp: ESC ., which takes its band, and the colour and graphics
  * mode settings. */
-bool raster_command(uint8_t command, const uint8_t *parameter, int count);
+command_fn raster_graphics, raster_transfer_command, select_colour, dot_size, graphics_mode,
+    raster_resolution;
 /* The inks of a colour number of ESC r and ESC i. */
 unsigned colour_inks(uint8_t colour);
 
