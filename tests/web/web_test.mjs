@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: Apache-2.0
+// escprint-printer's web page in the system's headless chromium: the real
+// program on loopback ports, a receipt job sent on its socket while the page
+// is open, and the page's state controls read back through the printer's
+// own status answer (DLE EOT 1).
+//
+//   node web_test.mjs ESCPRINT_PRINTER
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import net from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const program = process.argv[2];
+const HOST = "127.0.0.1";
+const WAIT_MS = 15000; // for any one thing the test waits for
+const WHOLE_MS = 90000; // for the whole test
+
+// DLE EOT 1's answer: bits 1 and 4 are always set, bit 3 is "offline",
+// which paper out and an open cover put the printer in.
+const DLE_EOT_1 = Buffer.from([0x10, 0x04, 0x01]);
+const OFFLINE = 0x08;
+
+// A receipt: reset, two lines, feed and a cut.
+const RECEIPT = Buffer.concat([
+    Buffer.from([0x1b, 0x40]),
+    Buffer.from("Sent while the page was open\nThank you\n", "latin1"),
+    Buffer.from([0x1b, 0x64, 0x03, 0x1d, 0x56, 0x00]),
+]);
+
+let server = null;
+let browser = null;
+const jobs = mkdtempSync(path.join(tmpdir(), "escprint-web-test-"));
+
+function fail(message) {
+    console.error("web_test: " + message);
+    finish(1);
+}
+
+let finishing = false;
+
+async function finish(code) {
+    if (finishing)
+        return;
+    finishing = true;
+    if (browser)
+        await browser.close().catch(() => {});
+    if (server && server.exitCode === null)
+        server.kill("SIGKILL");
+    rmSync(jobs, { recursive: true, force: true });
+    process.exit(code);
+}
+
+setTimeout(() => fail("not done within " + WHOLE_MS / 1000 + " s"), WHOLE_MS).unref();
+
+// A port that was free a moment ago: the kernel's choice for port 0.
+function freePort() {
+    return new Promise((resolve, reject) => {
+        const probe = net.createServer();
+        probe.once("error", reject);
+        probe.listen(0, HOST, () => {
+            const { port } = probe.address();
+            probe.close(() => resolve(port));
+        });
+    });
+}
+
+function sleep(ms) {
+    return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// Opens a connection to the printer, retrying while it does not listen yet.
+async function connect(port) {
+    const deadline = Date.now() + WAIT_MS;
+    for (;;) {
+        try {
+            return await new Promise((resolve, reject) => {
+                const socket = net.connect(port, HOST, () => resolve(socket));
+                socket.once("error", reject);
+            });
+        } catch (error) {
+            if (Date.now() > deadline)
+                throw new Error("printer on port " + port + ": " + error.message);
+            await sleep(100);
+        }
+    }
+}
+
+async function sendJob(port, bytes) {
+    const socket = await connect(port);
+    await new Promise((resolve) => socket.end(bytes, resolve));
+}
+
+// The one byte that DLE EOT 1 answers on a connection of its own.
+async function printerStatus(port) {
+    const socket = await connect(port);
+    try {
+        return await new Promise((resolve, reject) => {
+            const timer = setTimeout(() => reject(new Error("no answer to DLE EOT 1")), WAIT_MS);
+            socket.once("data", (data) => {
+                clearTimeout(timer);
+                resolve(data[0]);
+            });
+            socket.once("error", reject);
+            socket.write(DLE_EOT_1);
+        });
+    } finally {
+        socket.destroy();
+    }
+}
+
+async function main() {
+    const webPort = await freePort();
+    const printerPort = await freePort();
+    const web = "http://" + HOST + ":" + webPort + "/";
+    server = spawn(program, ["--jobs", jobs, "--web", HOST + ":" + webPort,
+                             "receipt=escpos@" + HOST + ":" + printerPort],
+                   { stdio: ["ignore", "inherit", "inherit"] });
+    server.on("exit", (code, signal) => fail("escprint-printer ended: " + (signal || code)));
+    await connect(webPort).then((socket) => socket.destroy());
+
+    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
+    const page = await browser.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    page.setDefaultTimeout(WAIT_MS);
+    await page.goto(web);
+
+    const receipt = page.getByRole("region", { name: "receipt", exact: true });
+    await receipt.getByText("No jobs yet.").waitFor();
+    // Marks this document: a reload would lose the mark.
+    await page.evaluate(() => { window.escprintTestMark = true; });
+
+    // The job shows up while the page is open, its page as a picture.
+    await sendJob(printerPort, RECEIPT);
+    const job = receipt.locator("li.job", { hasText: "complete" }).first();
+    await job.waitFor();
+    const picture = job.getByRole("img", { name: /^Page 1 of job/ });
+    await picture.waitFor();
+    await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await picture.elementHandle());
+    if (!(await page.evaluate(() => window.escprintTestMark)))
+        throw new Error("the page was reloaded to show the job");
+    // Its links lead to the job's files: the bytes come back as they were sent.
+    const bytesLink = await job.getByRole("link", { name: /job\.bin/ }).getAttribute("href");
+    const sent = await page.evaluate(async (href) => {
+        const answer = await fetch(href);
+        return answer.ok ? Array.from(new Uint8Array(await answer.arrayBuffer())) : answer.status;
+    }, bytesLink);
+    if (!Array.isArray(sent) || Buffer.compare(Buffer.from(sent), RECEIPT) !== 0)
+        throw new Error("job.bin is not the bytes sent: " + JSON.stringify(sent).slice(0, 200));
+    const pdf = await job.getByRole("link", { name: "PDF" }).getAttribute("href");
+    const pdfStatus = await page.evaluate(async (href) => (await fetch(href)).status, pdf);
+    if (pdfStatus !== 200)
+        throw new Error("the PDF link answers " + pdfStatus);
+
+    // Each control changes what the printer itself answers.
+    for (const [button, offline] of [["Paper out", true], ["Ready", false], ["Cover open", true], ["Ready", false]]) {
+        const control = receipt.getByRole("button", { name: new RegExp("^" + button) });
+        await control.click();
+        await page.waitForFunction((el) => el.getAttribute("aria-pressed") === "true", await control.elementHandle());
+        const status = await printerStatus(printerPort);
+        if (Boolean(status & OFFLINE) !== offline)
+            throw new Error(button + ": DLE EOT 1 answers 0x" + status.toString(16) +
+                            (offline ? ", not offline" : ", offline"));
+    }
+    if (errors.length > 0)
+        throw new Error("the page's script failed: " + errors.join("; "));
+}
+
+main().then(() => finish(0), (error) => fail(error.stack || String(error)));
