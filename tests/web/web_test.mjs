@@ -5,16 +5,13 @@
 // own status answer (DLE EOT 1).
 //
 //   node web_test.mjs ESCPRINT_PRINTER
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
-import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
+import { connect, sendJob, startPrinter, stopPrinter, WAIT_MS } from "./printer.mjs";
 
 const program = process.argv[2];
-const HOST = "127.0.0.1";
-const WAIT_MS = 15000; // for any one thing the test waits for
 const WHOLE_MS = 90000; // for the whole test
 
 // DLE EOT 1's answer: bits 1 and 4 are always set, bit 3 is "offline",
@@ -29,15 +26,9 @@ const RECEIPT = Buffer.concat([
     Buffer.from([0x1b, 0x64, 0x03, 0x1d, 0x56, 0x00]),
 ]);
 
-let server = null;
+let printer = null;
 let browser = null;
 const jobs = mkdtempSync(path.join(tmpdir(), "escprint-web-test-"));
-
-function fail(message) {
-    console.error("web_test: " + message);
-    finish(1);
-}
-
 let finishing = false;
 
 async function finish(code) {
@@ -46,51 +37,17 @@ async function finish(code) {
     finishing = true;
     if (browser)
         await browser.close().catch(() => {});
-    if (server && server.exitCode === null)
-        server.kill("SIGKILL");
+    stopPrinter(printer);
     rmSync(jobs, { recursive: true, force: true });
     process.exit(code);
 }
 
+function fail(message) {
+    console.error("web_test: " + message);
+    finish(1);
+}
+
 setTimeout(() => fail("not done within " + WHOLE_MS / 1000 + " s"), WHOLE_MS).unref();
-
-// A port that was free a moment ago: the kernel's choice for port 0.
-function freePort() {
-    return new Promise((resolve, reject) => {
-        const probe = net.createServer();
-        probe.once("error", reject);
-        probe.listen(0, HOST, () => {
-            const { port } = probe.address();
-            probe.close(() => resolve(port));
-        });
-    });
-}
-
-function sleep(ms) {
-    return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-// Opens a connection to the printer, retrying while it does not listen yet.
-async function connect(port) {
-    const deadline = Date.now() + WAIT_MS;
-    for (;;) {
-        try {
-            return await new Promise((resolve, reject) => {
-                const socket = net.connect(port, HOST, () => resolve(socket));
-                socket.once("error", reject);
-            });
-        } catch (error) {
-            if (Date.now() > deadline)
-                throw new Error("printer on port " + port + ": " + error.message);
-            await sleep(100);
-        }
-    }
-}
-
-async function sendJob(port, bytes) {
-    const socket = await connect(port);
-    await new Promise((resolve) => socket.end(bytes, resolve));
-}
 
 // The one byte that DLE EOT 1 answers on a connection of its own.
 async function printerStatus(port) {
@@ -111,21 +68,15 @@ async function printerStatus(port) {
 }
 
 async function main() {
-    const webPort = await freePort();
-    const printerPort = await freePort();
-    const web = "http://" + HOST + ":" + webPort + "/";
-    server = spawn(program, ["--jobs", jobs, "--web", HOST + ":" + webPort,
-                             "receipt=escpos@" + HOST + ":" + printerPort],
-                   { stdio: ["ignore", "inherit", "inherit"] });
-    server.on("exit", (code, signal) => fail("escprint-printer ended: " + (signal || code)));
-    await connect(webPort).then((socket) => socket.destroy());
+    printer = await startPrinter(program, jobs, [["receipt", "escpos"]], fail);
+    const printerPort = printer.ports.receipt;
 
     browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
     const page = await browser.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
     page.setDefaultTimeout(WAIT_MS);
-    await page.goto(web);
+    await page.goto(printer.web);
 
     const receipt = page.getByRole("region", { name: "receipt", exact: true });
     await receipt.getByText("No jobs yet.").waitFor();

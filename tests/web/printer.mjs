@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: Apache-2.0
+// escprint-printer run on loopback ports for the web page's test and its
+// screenshot, and the sockets that talk to its printers.
+import { spawn } from "node:child_process";
+import net from "node:net";
+
+export const HOST = "127.0.0.1";
+export const WAIT_MS = 15000; // for any one thing waited for
+
+// A port that was free a moment ago: the kernel's choice for port 0.
+function freePort() {
+    return new Promise((resolve, reject) => {
+        const probe = net.createServer();
+        probe.once("error", reject);
+        probe.listen(0, HOST, () => {
+            const { port } = probe.address();
+            probe.close(() => resolve(port));
+        });
+    });
+}
+
+function sleep(ms) {
+    return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// A connection to the port, tried again while nothing listens there yet.
+export async function connect(port) {
+    const deadline = Date.now() + WAIT_MS;
+    for (;;) {
+        try {
+            return await new Promise((resolve, reject) => {
+                const socket = net.connect(port, HOST, () => resolve(socket));
+                socket.once("error", reject);
+            });
+        } catch (error) {
+            if (Date.now() > deadline)
+                throw new Error("port " + port + ": " + error.message);
+            await sleep(100);
+        }
+    }
+}
+
+export async function sendJob(port, bytes) {
+    const socket = await connect(port);
+    await new Promise((resolve) => socket.end(bytes, resolve));
+}
+
+// Starts PROGRAM --jobs JOBS --web ... with a printer NAME=KIND@... for each
+// [name, kind]; resolves once the web server answers, with the page's
+// address, the printers' ports by name and the child. onExit is called if
+// the program ends on its own.
+export async function startPrinter(program, jobs, printers, onExit) {
+    const webPort = await freePort();
+    const ports = {};
+    const args = ["--jobs", jobs, "--web", HOST + ":" + webPort];
+    for (const [name, kind] of printers) {
+        ports[name] = await freePort();
+        args.push(name + "=" + kind + "@" + HOST + ":" + ports[name]);
+    }
+    const child = spawn(program, args, { stdio: ["ignore", "inherit", "inherit"] });
+    child.on("exit", (code, signal) => onExit("escprint-printer ended: " + (signal || code)));
+    (await connect(webPort)).destroy();
+    return { web: "http://" + HOST + ":" + webPort + "/", ports, child };
+}
+
+// Stops the program started above, unless it has ended.
+export function stopPrinter(printer) {
+    if (printer && printer.child.exitCode === null && printer.child.signalCode === null) {
+        printer.child.removeAllListeners("exit");
+        printer.child.kill("SIGKILL");
+    }
+}
