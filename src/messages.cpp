@@ -611,3 +611,198 @@ void describe_status(int status, char *text, int size)
     if (used == 0)
         snprintf(text, size, "none");
 }
+
+static char printer_text[PATH_MAX + 512];
+
+void msg_printer_help(const char *jobs, const char *web, const char *printer, int keep, int idle,
+                      int limit_mib)
+{
+    say("usage: escprint-printer [--jobs DIR] [--web ADDRESS:PORT|off] [--keep N] [--idle SECONDS]\n"
+        "                        [--job-limit MIB] [NAME=KIND@ADDRESS:PORT ...]\n"
+        "       escprint-printer --help | --version\n"
+        "Virtual printers on the network: each NAME=KIND@ADDRESS:PORT listens on\n"
+        "that TCP address as a raw-socket printer (port 9100's kind), takes one job\n"
+        "per connection, answers an ESC/POS printer's status queries, and renders\n"
+        "every job into DIR/NAME/NNNNNN/: job.bin, page-0001.png ..., job.pdf and\n"
+        "job.json. KIND is escpos (80 mm), escpos-58, or an Epson fx, lq, escp2 or\n"
+        "escp2-MODEL (on ESCPRINT_ESCP_PAPER). ADDRESS is a host name, an IPv4\n"
+        "address or a bracketed IPv6 address; port 0 takes any free one.\n"
+        "  --jobs DIR          where the jobs go (default %s)\n"
+        "  --web ADDRESS:PORT  the web page and its JSON API (default %s)\n"
+        "  --keep N            jobs kept per printer, the oldest removed (default %d)\n"
+        "  --idle SECONDS      a connection silent that long ends (default %d)\n"
+        "  --job-limit MIB     a job is cut at that size, kept and marked (default %d)\n"
+        "Without a printer: %s. SIGTERM ends the jobs in progress, marked, and\n"
+        "exits 0. See escprint-printer(1).\n",
+        jobs, web, keep, idle, limit_mib, printer);
+}
+
+void msg_printer_version(void)
+{
+    say("escprint-printer %s\n", ESCPRINT_VERSION);
+}
+
+void msg_printer_refused(const char *text)
+{
+    fprintf(stderr, "escprint-printer: %s\n(escprint-printer --help tells the options)\n", text);
+}
+
+void msg_printer_say(const char *text)
+{
+    fprintf(stderr, "escprint-printer: %s\n", text);
+}
+
+__attribute__((format(printf, 1, 2))) static const char *printer_say(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(printer_text, sizeof printer_text, format, args);
+    va_end(args);
+    return printer_text;
+}
+
+const char *msg_printer_bad_option(const char *option)
+{
+    return printer_say("unknown option '%.200s'", option);
+}
+
+const char *msg_printer_needs_value(const char *option)
+{
+    return printer_say("%.200s needs a value", option);
+}
+
+const char *msg_printer_bad_number(const char *option, const char *value)
+{
+    return printer_say("%.200s '%.200s': not a number in its range", option, value);
+}
+
+const char *msg_printer_bad_printer(const char *argument)
+{
+    return printer_say("'%.300s' is not a printer: NAME=KIND@ADDRESS:PORT, "
+                       "for instance receipt=escpos@127.0.0.1:9100",
+                       argument);
+}
+
+const char *msg_printer_bad_name(const char *name)
+{
+    return printer_say("printer name '%.200s': 1 to 32 letters, digits, '-' or '_', "
+                       "as it names a folder and a part of the web page's addresses",
+                       name);
+}
+
+const char *msg_printer_same_name(const char *name)
+{
+    return printer_say("two printers are named '%.200s'", name);
+}
+
+const char *msg_printer_bad_kind(const char *name, const char *kind)
+{
+    return printer_say("printer '%.200s': kind '%.200s' is none of escpos, escpos-58, fx, lq, "
+                       "escp2, escp2-MODEL (or ESCPRINT_ESCP_PAPER names no paper)",
+                       name, kind);
+}
+
+const char *msg_printer_bad_address(const char *address)
+{
+    return printer_say("'%.300s' is not ADDRESS:PORT (a port of 0 to 65535; an IPv6 address "
+                       "in brackets: [::1]:9100)",
+                       address);
+}
+
+const char *msg_printer_no_address(const char *address, const char *why)
+{
+    return printer_say("cannot find the address of '%.300s': %.200s", address, why);
+}
+
+const char *msg_printer_cannot_listen(const char *name, const char *address, int reason)
+{
+    return printer_say("%.200s: cannot listen on %.300s: %s", name, address, strerror(reason));
+}
+
+const char *msg_printer_jobs_folder(const char *folder, int reason)
+{
+    return printer_say("jobs folder '%.*s': %s", PATH_MAX, folder, strerror(reason));
+}
+
+const char *msg_printer_web_cannot_listen(const char *address)
+{
+    return printer_say("--web %.300s: cannot listen there (the port is taken, or the address "
+                       "is not this machine's)",
+                       address);
+}
+
+const char *msg_printer_listening(const char *name, const char *kind, const char *address)
+{
+    return printer_say("%.200s (%.100s) listening on %.300s", name, kind, address);
+}
+
+const char *msg_printer_web_listening(const char *url)
+{
+    return printer_say("web page on %.300s", url);
+}
+
+const char *msg_printer_stopping(void)
+{
+    return printer_say("stopping: the jobs in progress end here");
+}
+
+const char *msg_printer_job(const char *printer, int number, const char *peer,
+                            unsigned long long bytes, int pages, const char *state,
+                            const char *reason)
+{
+    return printer_say("%.200s job %06d from %.200s: %llu byte%s, %d page%s, %s%s%.600s", printer,
+                       number, peer, bytes, bytes == 1 ? "" : "s", pages, pages == 1 ? "" : "s",
+                       state, *reason != '\0' ? ": " : "", reason);
+}
+
+const char *msg_job_cut(unsigned long long limit)
+{
+    return printer_say("the job was cut at its bound of %llu bytes; what came before is kept", limit);
+}
+
+const char *msg_job_reset(unsigned long long bytes)
+{
+    return printer_say("the sender reset the connection after %llu bytes", bytes);
+}
+
+const char *msg_job_idle(int seconds)
+{
+    return printer_say("the sender sent nothing for %d s and the printer ended the job", seconds);
+}
+
+const char *msg_job_interrupted(void)
+{
+    return printer_say("the printer was stopped during the job; what came before is kept");
+}
+
+const char *msg_job_bin_failed(int reason, unsigned long long kept)
+{
+    return printer_say("cannot write 'job.bin': %s; it holds the first %llu bytes, and the job "
+                       "stops there",
+                       strerror(reason), kept);
+}
+
+const char *msg_job_pdf_failed(int reason)
+{
+    return printer_say("cannot write 'job.pdf': %s", strerror(reason));
+}
+
+const char *msg_job_unfinished(void)
+{
+    return printer_say("the printer ended before the job did; job.bin holds what came");
+}
+
+const char *msg_api_no_printer(const char *name)
+{
+    return printer_say("no printer is named '%.200s'", name);
+}
+
+const char *msg_api_bad_state(const char *state)
+{
+    return printer_say("'%.200s' is no state: ready, paper-near-end, paper-out or cover-open", state);
+}
+
+const char *msg_api_no_file(const char *file)
+{
+    return printer_say("no such job file: '%.200s'", file);
+}

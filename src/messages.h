@@ -165,6 +165,50 @@ const char *msg_escpos_not_built(void);
  * consumed without rendering them, with their names and counts. */
 const char *msg_escpos_unrendered(int count, const char *names);
 
+/* escprint-printer's: its usage, help and version on standard output, and
+ * the reasons it gives on standard error. Each text that is returned lasts
+ * until the next call of any of them; the program calls them under one
+ * lock of its own, as its printers run on threads of their own. */
+void msg_printer_help(const char *jobs, const char *web, const char *printer, int keep, int idle,
+                      int limit_mib);
+void msg_printer_version(void);
+/* "escprint-printer: TEXT" and a hint at --help, on standard error. */
+void msg_printer_refused(const char *text);
+/* "escprint-printer: TEXT" on standard error: what the running program
+ * tells its user. */
+void msg_printer_say(const char *text);
+const char *msg_printer_bad_option(const char *option);
+const char *msg_printer_needs_value(const char *option);
+const char *msg_printer_bad_number(const char *option, const char *value);
+const char *msg_printer_bad_printer(const char *argument);
+const char *msg_printer_bad_name(const char *name);
+const char *msg_printer_same_name(const char *name);
+const char *msg_printer_bad_kind(const char *name, const char *kind);
+const char *msg_printer_bad_address(const char *address);
+const char *msg_printer_no_address(const char *address, const char *why);
+const char *msg_printer_cannot_listen(const char *name, const char *address, int reason);
+const char *msg_printer_jobs_folder(const char *folder, int reason);
+const char *msg_printer_web_cannot_listen(const char *address);
+const char *msg_printer_listening(const char *name, const char *kind, const char *address);
+const char *msg_printer_web_listening(const char *url);
+const char *msg_printer_stopping(void);
+/* The line of one job: its printer, number, peer, size, pages and state. */
+const char *msg_printer_job(const char *printer, int number, const char *peer,
+                            unsigned long long bytes, int pages, const char *state,
+                            const char *reason);
+/* Why a job is not complete, for its job.json. */
+const char *msg_job_cut(unsigned long long limit);
+const char *msg_job_reset(unsigned long long bytes);
+const char *msg_job_idle(int seconds);
+const char *msg_job_interrupted(void);
+const char *msg_job_bin_failed(int reason, unsigned long long kept);
+const char *msg_job_pdf_failed(int reason);
+const char *msg_job_unfinished(void);
+/* The web API's refusals. */
+const char *msg_api_no_printer(const char *name);
+const char *msg_api_bad_state(const char *state);
+const char *msg_api_no_file(const char *file);
+
 /* Writes the names of the bits set in status into text, most telling first:
  * "out of paper, I/O error, selected" for 0x38, "none" for 0. */
 void describe_status(int status, char *text, int size);

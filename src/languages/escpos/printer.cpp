@@ -8,14 +8,24 @@
 #include "../interpreter.h"
 #include "interpreter.h"
 
+static thread_local bool narrow; /* the paper chosen for the next reset */
+
 /* The paper is in the kind: escpos (80 mm) or escpos-58. */
 static bool choose(const char *kind, const char *)
 {
-    bool narrow = strcmp(kind, "escpos-58") == 0;
-    if (!narrow && strcmp(kind, "escpos") != 0)
+    bool is_58 = strcmp(kind, "escpos-58") == 0;
+    if (!is_58 && strcmp(kind, "escpos") != 0)
         return false;
+    narrow = is_58;
     escpos_choose(narrow ? ESCPOS_58MM : ESCPOS_80MM);
     return true;
+}
+
+/* Power on resets the back channel too: ready, automatic status back off. */
+static void reset(void)
+{
+    escpos_reset();
+    escpos_status_reset(narrow);
 }
 
 static void on_page(bool (*page_done)(void))
@@ -42,10 +52,12 @@ static constexpr interpreter escpos_slots(void)
     interpreter printer = {};
     printer.language = "escpos";
     printer.choose = choose;
-    printer.reset = escpos_reset;
+    printer.reset = reset;
     printer.byte = escpos_byte;
     printer.end = escpos_end;
     printer.on_page = on_page;
+    printer.on_answer = escpos_on_answer;
+    printer.set_condition = escpos_set_condition;
     printer.note = note;
     return printer;
 }

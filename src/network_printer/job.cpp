@@ -1,0 +1,254 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+#include "job.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../messages.h"
+#include "../page/pdf_job.h"
+#include "../page/png_page.h"
+#include "json.h"
+#include "settings.h"
+
+/* As escprint's own virtual printers: a stream that runs away (form feeds
+ * without end) stops filling the disk here, and the names sort. */
+static const int PAGE_LIMIT = 9999;
+
+/* The job whose pages the printer of this thread hands over. */
+static thread_local job *current;
+
+std::string job_folder_name(int number)
+{
+    char name[16];
+    snprintf(name, sizeof name, "%06d", number);
+    return name;
+}
+
+static std::string iso_time(const timespec &t)
+{
+    if (t.tv_sec == 0)
+        return "null";
+    tm parts = {};
+    gmtime_r(&t.tv_sec, &parts);
+    char text[40];
+    size_t length = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    snprintf(text + length, sizeof text - length, ".%03ldZ", t.tv_nsec / 1000000);
+    return json_string(text);
+}
+
+static std::string page_name(int n)
+{
+    char name[32];
+    snprintf(name, sizeof name, "page-%04d.png", n);
+    return name;
+}
+
+/* Written in this order, with no blanks: job_mark_unfinished finds the
+ * state by its text. */
+static std::string job_json(const job &j)
+{
+    std::string out =
+        "{\"printer\":" + json_string(j.printer) + ",\"kind\":" + json_string(j.kind) +
+        ",\"number\":" + std::to_string(j.number) +
+        ",\"folder\":" + json_string(job_folder_name(j.number)) +
+        ",\"peer\":" + json_string(j.peer) + ",\"started\":" + iso_time(j.started) +
+        ",\"ended\":" + iso_time(j.ended) + ",\"bytes\":" + std::to_string(j.bytes) +
+        ",\"pages\":" + std::to_string(j.pages) + ",\"state\":" + json_string(j.state) +
+        ",\"reason\":" + json_string(j.reason) + ",\"notes\":[";
+    for (size_t i = 0; i < j.notes.size(); i++)
+        out += (i > 0 ? "," : "") + json_string(j.notes[i]);
+    out += "],\"files\":[\"job.bin\"";
+    for (int n = 1; n <= j.pages; n++)
+        out += ",\"" + page_name(n) + "\"";
+    if (j.pages > 0 && j.pdf && j.ended.tv_sec != 0)
+        out += ",\"job.pdf\"";
+    return out + "]}\n";
+}
+
+/* Whole or not at all: a reader of job.json sees the old one or the new. */
+static void write_json(int folder, const std::string &text)
+{
+    int fd = openat(folder, "job.json.new", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (whole)
+        renameat(folder, "job.json.new", folder, "job.json");
+    else
+        unlinkat(folder, "job.json.new", 0);
+}
+
+static bool stop_pages(job &j, const std::string &why)
+{
+    j.pages_stopped = true;
+    j.state = "pages-lost";
+    j.reason = why;
+    return false;
+}
+
+/* The interpreter's page_done: the page into page-NNNN.png and job.pdf. */
+static bool keep_page(void)
+{
+    job &j = *current;
+    if (j.pages_stopped)
+        return true;
+    if (j.pages == PAGE_LIMIT)
+        return stop_pages(j, message([] { return msg_escp_too_many_pages(PAGE_LIMIT); }));
+    std::string name = page_name(j.pages + 1);
+    int err = write_page_png(j.folder, name.c_str());
+    if (err != 0) {
+        const char *words = png_page_error();
+        std::string why = words != nullptr ? words : strerror(err);
+        return stop_pages(
+            j, message([&] { return msg_escp_cannot_write(name.c_str(), why.c_str(), j.pages); }));
+    }
+    if (j.pdf && pdf_job_add_page() != 0)
+        j.pdf = false; /* pdf_job_close gives the reason */
+    j.pages++;
+    return true;
+}
+
+bool job_begin(job *j, const interpreter *printer, std::string *why)
+{
+    clock_gettime(CLOCK_REALTIME, &j->started);
+    if (mkdir(j->folder_path.c_str(), 0755) != 0 && errno != EEXIST) {
+        int err = errno;
+        *why = message([&] { return msg_printer_jobs_folder(j->folder_path.c_str(), err); });
+        return false;
+    }
+    j->folder = open(j->folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (j->folder >= 0)
+        j->bin = openat(j->folder, "job.bin", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (j->bin < 0) {
+        int err = errno;
+        *why = message([&] { return msg_printer_jobs_folder(j->folder_path.c_str(), err); });
+        if (j->folder >= 0)
+            close(j->folder);
+        j->folder = -1;
+        return false;
+    }
+    j->pdf = pdf_job_open((j->folder_path + "/job.pdf").c_str()) == 0;
+    current = j;
+    printer->on_page(keep_page);
+    write_json(j->folder, job_json(*j));
+    return true;
+}
+
+bool job_write(job *j, const unsigned char *bytes, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(j->bin, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int err = n < 0 ? errno : ENOSPC;
+            j->bytes += done;
+            j->state = "disk-full";
+            j->reason = message([&] { return msg_job_bin_failed(err, j->bytes); });
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    j->bytes += count;
+    return true;
+}
+
+void job_finish(job *j, const interpreter *printer, const char *state, const std::string &reason)
+{
+    printer->end();
+    {
+        std::lock_guard<std::mutex> hold(message_lock);
+        for (int n = 0; const char *text = printer->note(n); n++)
+            j->notes.emplace_back(text);
+    }
+    if (j->state == "receiving") {
+        j->state = state;
+        j->reason = reason;
+    }
+    int err =
+        pdf_job_close(j->pdf && j->pages > 0 ? (j->folder_path + "/job.pdf").c_str() : nullptr);
+    if (err != 0 && j->pages > 0) {
+        j->pdf = false;
+        if (j->state == "complete") {
+            j->state = "pages-lost";
+            j->reason = message([&] { return msg_job_pdf_failed(err); });
+        }
+    }
+    fdatasync(j->bin);
+    close(j->bin);
+    clock_gettime(CLOCK_REALTIME, &j->ended);
+    write_json(j->folder, job_json(*j));
+    close(j->folder);
+    current = nullptr;
+    say(message([&] {
+        return msg_printer_job(j->printer.c_str(), j->number, j->peer.c_str(), j->bytes, j->pages,
+                               j->state.c_str(), j->reason.c_str());
+    }));
+}
+
+static bool is_job_name(const char *name)
+{
+    return strlen(name) == 6 && strspn(name, "0123456789") == 6;
+}
+
+std::vector<int> job_numbers(const std::string &printer_folder)
+{
+    std::vector<int> numbers;
+    DIR *listing = opendir(printer_folder.c_str());
+    if (listing == nullptr)
+        return numbers;
+    while (const dirent *entry = readdir(listing))
+        if (is_job_name(entry->d_name))
+            numbers.push_back(atoi(entry->d_name));
+    closedir(listing);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+void job_remove(const std::string &printer_folder, int number)
+{
+    std::string path = printer_folder + "/" + job_folder_name(number);
+    DIR *listing = opendir(path.c_str());
+    if (listing == nullptr)
+        return;
+    int folder = dirfd(listing);
+    while (const dirent *entry = readdir(listing))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            unlinkat(folder, entry->d_name, 0);
+    closedir(listing);
+    rmdir(path.c_str());
+}
+
+void job_mark_unfinished(const std::string &printer_folder, int number)
+{
+    std::string path = printer_folder + "/" + job_folder_name(number);
+    FILE *file = fopen((path + "/job.json").c_str(), "re");
+    if (file == nullptr)
+        return;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    fclose(file);
+    const std::string receiving = "\"state\":\"receiving\",\"reason\":\"\"";
+    size_t at = text.find(receiving);
+    if (at == std::string::npos)
+        return;
+    std::string marked = "\"state\":\"unfinished\",\"reason\":" +
+                         json_string(message([] { return msg_job_unfinished(); }));
+    text.replace(at, receiving.size(), marked);
+    int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    write_json(folder, text);
+    close(folder);
+}

@@ -1,0 +1,61 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+#ifndef ESCPRINT_NETWORK_PRINTER_JOB_H
+#define ESCPRINT_NETWORK_PRINTER_JOB_H
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "../languages/interpreter.h"
+
+/*
+ * One job's folder, DIR/NAME/NNNNNN/: job.bin, the bytes as they came,
+ * written before the printer sees them; page-0001.png ... and job.pdf, the
+ * pages as escprint's escpos:DIR and escp:DIR draw them (the same
+ * interpreter, the same PNG and PDF writers); and job.json, which says the
+ * job's state from its first byte on (written whole under a temporary name
+ * and renamed, so that a reader never sees half of it).
+ */
+struct job {
+    std::string printer, kind, peer;
+    int number = 0;
+    std::string folder_path; /* DIR/NAME/NNNNNN */
+    int folder = -1;         /* open on it */
+    int bin = -1;            /* job.bin */
+    timespec started = {}, ended = {};
+    unsigned long long bytes = 0;
+    int pages = 0;
+    bool pages_stopped = false; /* a page could not be kept: none after it */
+    bool pdf = false;           /* job.pdf in work */
+    std::string state = "receiving", reason;
+    std::vector<std::string> notes;
+};
+
+/* Makes the job's folder and job.bin, and starts its PDF and job.json;
+ * the printer's interpreter is told to hand its pages to the job. False,
+ * with *why set, when the folder or job.bin cannot be made. */
+bool job_begin(job *j, const interpreter *printer, std::string *why);
+
+/* Appends the bytes to job.bin. False, the job marked, when they could not
+ * all be written: job.bin keeps what was. */
+bool job_write(job *j, const unsigned char *bytes, size_t count);
+
+/* Ends the job: the interpreter's last page, its notes, job.pdf, job.bin
+ * synced, job.json with its end; state and reason are the job's unless a
+ * failure on the way marked it. Says the job's line on standard error. */
+void job_finish(job *j, const interpreter *printer, const char *state, const std::string &reason);
+
+/* The printer's jobs' numbers in DIR/NAME, oldest first. */
+std::vector<int> job_numbers(const std::string &printer_folder);
+
+/* Removes a job's folder and what is in it. */
+void job_remove(const std::string &printer_folder, int number);
+
+/* Marks a job that an earlier run left receiving (it ended without a word)
+ * as unfinished. */
+void job_mark_unfinished(const std::string &printer_folder, int number);
+
+/* The folder's name of a job number: six digits. */
+std::string job_folder_name(int number);
+
+#endif
