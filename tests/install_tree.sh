@@ -7,14 +7,17 @@ root=$(mktemp -d) || exit 1
 trap 'rm -rf "$root"' EXIT
 DESTDIR=$root "$cmake" --install "$build" --prefix /usr >/dev/null || exit 1
 fail=0
-for file in usr/bin/escprint usr/share/man/man1/escprint.1.gz \
+for file in usr/bin/escprint usr/bin/escprint-printer usr/share/man/man1/escprint.1.gz \
+    usr/share/man/man1/escprint-printer.1.gz lib/systemd/system/escprint-printer.service \
     usr/share/doc/escprint/README.md usr/share/doc/escprint/docs/printers.md \
     usr/share/doc/escprint/docs/letter-preview.png usr/share/doc/escprint/copyright \
     usr/share/doc/escprint/changelog.gz usr/share/doc/escprint/examples/letter.prn \
     usr/share/doc/escprint/examples/letter/logo.bin; do
     [ -f "$root/$file" ] || { echo "install: $file missing"; fail=1; }
 done
-[ -x "$root/usr/bin/escprint" ] || { echo "install: escprint not executable"; fail=1; }
-gzip -t "$root/usr/share/man/man1/escprint.1.gz" "$root/usr/share/doc/escprint/changelog.gz" ||
+for program in escprint escprint-printer; do
+    [ -x "$root/usr/bin/$program" ] || { echo "install: $program not executable"; fail=1; }
+done
+gzip -t "$root/usr/share/man/man1/escprint.1.gz" "$root/usr/share/man/man1/escprint-printer.1.gz" "$root/usr/share/doc/escprint/changelog.gz" ||
     { echo "install: a gzipped page does not unpack"; fail=1; }
 exit $fail

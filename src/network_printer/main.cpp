@@ -61,13 +61,11 @@ static bool jobs_folder_usable(std::string *why)
         *why = message([&] { return msg_printer_jobs_folder(settings.jobs.c_str(), err); });
         return false;
     }
-    int err = 0;
-    if (stat(settings.jobs.c_str(), &st) != 0)
-        err = errno;
-    else if (!S_ISDIR(st.st_mode))
-        err = ENOTDIR;
-    else if (access(settings.jobs.c_str(), W_OK | X_OK) != 0)
-        err = errno;
+    const char *folder = settings.jobs.c_str();
+    int err = stat(folder, &st) != 0             ? errno
+              : !S_ISDIR(st.st_mode)             ? ENOTDIR
+              : access(folder, W_OK | X_OK) != 0 ? errno
+                                                 : 0;
     if (err != 0)
         *why = message([&] { return msg_printer_jobs_folder(settings.jobs.c_str(), err); });
     return err == 0;

@@ -382,6 +382,7 @@ static printer_view view_of(const printer_slot &p)
 std::vector<printer_view> printers_list(void)
 {
     std::vector<printer_view> views;
+    views.reserve(printers.size());
     for (const auto &p : printers)
         views.push_back(view_of(*p));
     return views;

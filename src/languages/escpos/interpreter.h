@@ -57,7 +57,7 @@ std::string escpos_unrendered_names(void);
 
 /* Where the printer's answers go (status.cpp), nullptr for nowhere; as
  * interpreter.h's on_answer says. */
-void escpos_on_answer(void (*answer)(const uint8_t *bytes, size_t count));
+void escpos_on_answer(void (*answer_to)(const uint8_t *bytes, size_t count));
 
 /* Power on for the back channel: ready, automatic status back off, and
  * the paper's width for the model's name. */
@@ -65,7 +65,7 @@ void escpos_status_reset(bool narrow);
 
 /* The printer's condition, which its status answers show; with automatic
  * status back on for what it changes, the four bytes are sent. */
-void escpos_set_condition(printer_condition condition);
+void escpos_set_condition(printer_condition changed);
 
 /* What was drawn otherwise than the job asked, each said once since
  * escpos_reset, in order: "GS v 0: an image of 65535 by 65535 dots is

@@ -99,9 +99,9 @@ static uint8_t groups_of(printer_condition c)
     return 0;
 }
 
-void escpos_on_answer(void (*to)(const uint8_t *bytes, size_t count))
+void escpos_on_answer(void (*answer_to)(const uint8_t *bytes, size_t count))
 {
-    answer = to;
+    answer = answer_to;
 }
 
 void escpos_status_reset(bool narrow)
@@ -111,11 +111,11 @@ void escpos_status_reset(bool narrow)
     narrow_paper = narrow;
 }
 
-void escpos_set_condition(printer_condition now)
+void escpos_set_condition(printer_condition changed)
 {
     printer_condition was = condition;
-    condition = now;
-    if (now != was && ((groups_of(now) | groups_of(was)) & status_back) != 0)
+    condition = changed;
+    if (changed != was && ((groups_of(changed) | groups_of(was)) & status_back) != 0)
         send_status_back();
 }
 
