@@ -110,6 +110,13 @@ async function main() {
         const control = receipt.getByRole("button", { name: new RegExp("^" + button) });
         await control.click();
         await page.waitForFunction((el) => el.getAttribute("aria-pressed") === "true", await control.elementHandle());
+        if (button === "Paper out") {
+            // The page goes on polling: the control that was used keeps the focus.
+            for (let i = 0; i < 2; i++)
+                await page.waitForResponse((answer) => answer.url().endsWith("/api/printers"));
+            if (!(await control.evaluate((el) => el === document.activeElement)))
+                throw new Error("the page's update took the focus from the " + button + " button");
+        }
         const status = await printerStatus(printerPort);
         if (Boolean(status & OFFLINE) !== offline)
             throw new Error(button + ": DLE EOT 1 answers 0x" + status.toString(16) +
