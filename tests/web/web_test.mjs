@@ -100,7 +100,7 @@ async function main() {
     }, bytesLink);
     if (!Array.isArray(sent) || Buffer.compare(Buffer.from(sent), RECEIPT) !== 0)
         throw new Error("job.bin is not the bytes sent: " + JSON.stringify(sent).slice(0, 200));
-    const pdf = await job.getByRole("link", { name: "PDF" }).getAttribute("href");
+    const pdf = await job.getByRole("link", { name: /^PDF of job/ }).getAttribute("href");
     const pdfStatus = await page.evaluate(async (href) => (await fetch(href)).status, pdf);
     if (pdfStatus !== 200)
         throw new Error("the PDF link answers " + pdfStatus);
