@@ -3,6 +3,7 @@
 // screenshot, and the sockets that talk to its printers.
 import { spawn } from "node:child_process";
 import net from "node:net";
+import { chromium } from "playwright-core";
 
 export const HOST = "127.0.0.1";
 export const WAIT_MS = 15000; // for any one thing waited for
@@ -69,4 +70,11 @@ export function stopPrinter(printer) {
         printer.child.removeAllListeners("exit");
         printer.child.kill("SIGKILL");
     }
+}
+
+// Debian's chromium, headless. As root it runs only without its sandbox;
+// /dev/shm is small in a container, so its shared memory goes to /tmp.
+export function launchBrowser() {
+    return chromium.launch({ executablePath: "/usr/bin/chromium",
+                             args: ["--no-sandbox", "--disable-dev-shm-usage"] });
 }

@@ -8,8 +8,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { HOST, startPrinter, stopPrinter } from "./printer.mjs";
+import { HOST, launchBrowser, startPrinter, stopPrinter } from "./printer.mjs";
 
 const [escprint, program, out] = process.argv.slice(2);
 const jobs = mkdtempSync(path.join(tmpdir(), "escprint-web-shot-"));
@@ -29,7 +28,7 @@ try {
     print(printer.ports.receipt, "examples/receipt.pos");
     await fetch(printer.web + "api/printers/letter/state", { method: "PUT", body: "paper-near-end" });
 
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
+    browser = await launchBrowser();
     const page = await browser.newPage({ viewport: { width: 1200, height: 700 } });
     page.setDefaultTimeout(15000);
     await page.goto(printer.web);

@@ -8,16 +8,17 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { connect, sendJob, startPrinter, stopPrinter, WAIT_MS } from "./printer.mjs";
+import { connect, launchBrowser, sendJob, startPrinter, stopPrinter, WAIT_MS } from "./printer.mjs";
 
 const program = process.argv[2];
 const WHOLE_MS = 90000; // for the whole test
 
 // DLE EOT 1's answer: bits 1 and 4 are always set, bit 3 is "offline",
-// which paper out and an open cover put the printer in.
+// which paper out and an open cover put the printer in; paper near its end
+// prints on.
 const DLE_EOT_1 = Buffer.from([0x10, 0x04, 0x01]);
-const OFFLINE = 0x08;
+const ONLINE = 0x12;
+const OFFLINE = 0x1a;
 
 // A receipt: reset, two lines, feed and a cut.
 const RECEIPT = Buffer.concat([
@@ -71,7 +72,7 @@ async function main() {
     printer = await startPrinter(program, jobs, [["receipt", "escpos"]], fail);
     const printerPort = printer.ports.receipt;
 
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
+    browser = await launchBrowser();
     const page = await browser.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
@@ -106,7 +107,9 @@ async function main() {
         throw new Error("the PDF link answers " + pdfStatus);
 
     // Each control changes what the printer itself answers.
-    for (const [button, offline] of [["Paper out", true], ["Ready", false], ["Cover open", true], ["Ready", false]]) {
+    const controls = [["Paper out", OFFLINE], ["Ready", ONLINE], ["Paper near end", ONLINE], ["Cover open", OFFLINE],
+                      ["Ready", ONLINE]];
+    for (const [button, answer] of controls) {
         const control = receipt.getByRole("button", { name: new RegExp("^" + button) });
         await control.click();
         await page.waitForFunction((el) => el.getAttribute("aria-pressed") === "true", await control.elementHandle());
@@ -118,9 +121,8 @@ async function main() {
                 throw new Error("the page's update took the focus from the " + button + " button");
         }
         const status = await printerStatus(printerPort);
-        if (Boolean(status & OFFLINE) !== offline)
-            throw new Error(button + ": DLE EOT 1 answers 0x" + status.toString(16) +
-                            (offline ? ", not offline" : ", offline"));
+        if (status !== answer)
+            throw new Error(button + ": DLE EOT 1 answers 0x" + status.toString(16) + ", not 0x" + answer.toString(16));
     }
     if (errors.length > 0)
         throw new Error("the page's script failed: " + errors.join("; "));
