@@ -41,11 +41,6 @@ export async function connect(port) {
     }
 }
 
-export async function sendJob(port, bytes) {
-    const socket = await connect(port);
-    await new Promise((resolve) => socket.end(bytes, resolve));
-}
-
 // Starts PROGRAM --jobs JOBS --web ... with a printer NAME=KIND@... for each
 // [name, kind]; resolves once the web server answers, with the page's
 // address, the printers' ports by name and the child. onExit is called if
@@ -64,12 +59,25 @@ export async function startPrinter(program, jobs, printers, onExit) {
     return { web: "http://" + HOST + ":" + webPort + "/", ports, child };
 }
 
-// Stops the program started above, unless it has ended.
+// Stops the program started above with SIGTERM, as a service manager does,
+// and resolves with its exit status: null where it had ended already, or
+// did not end in time and was killed.
 export function stopPrinter(printer) {
-    if (printer && printer.child.exitCode === null && printer.child.signalCode === null) {
-        printer.child.removeAllListeners("exit");
-        printer.child.kill("SIGKILL");
-    }
+    const child = printer && printer.child;
+    if (!child || child.exitCode !== null || child.signalCode !== null)
+        return Promise.resolve(null);
+    child.removeAllListeners("exit");
+    return new Promise((resolve) => {
+        const timer = setTimeout(() => {
+            child.kill("SIGKILL");
+            resolve(null);
+        }, WAIT_MS);
+        child.once("exit", (code) => {
+            clearTimeout(timer);
+            resolve(code);
+        });
+        child.kill("SIGTERM");
+    });
 }
 
 // Debian's chromium, headless. As root it runs only without its sandbox;

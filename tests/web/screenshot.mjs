@@ -39,6 +39,6 @@ try {
 } finally {
     if (browser)
         await browser.close();
-    stopPrinter(printer);
+    await stopPrinter(printer);
     rmSync(jobs, { recursive: true, force: true });
 }

@@ -8,7 +8,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { connect, launchBrowser, sendJob, startPrinter, stopPrinter, WAIT_MS } from "./printer.mjs";
+import { connect, launchBrowser, startPrinter, stopPrinter, WAIT_MS } from "./printer.mjs";
 
 const program = process.argv[2];
 const WHOLE_MS = 90000; // for the whole test
@@ -38,7 +38,11 @@ async function finish(code) {
     finishing = true;
     if (browser)
         await browser.close().catch(() => {});
-    stopPrinter(printer);
+    const status = await stopPrinter(printer);
+    if (code === 0 && status !== 0) {
+        console.error("web_test: escprint-printer did not end with status 0 on SIGTERM: " + status);
+        code = 1;
+    }
     rmSync(jobs, { recursive: true, force: true });
     process.exit(code);
 }
@@ -84,9 +88,13 @@ async function main() {
     // Marks this document: a reload would lose the mark.
     await page.evaluate(() => { window.escprintTestMark = true; });
 
-    // The job shows up while the page is open, its page as a picture.
-    await sendJob(printerPort, RECEIPT);
-    const job = receipt.locator("li.job", { hasText: "complete" }).first();
+    // The job shows up while the page is open: first as it is received,
+    // then whole, its page as a picture.
+    const sending = await connect(printerPort);
+    sending.write(RECEIPT.subarray(0, 10));
+    await receipt.locator("li.job", { hasText: "receiving" }).waitFor();
+    await new Promise((resolve) => sending.end(RECEIPT.subarray(10), resolve));
+    const job = receipt.locator("li.job", { hasText: "complete" });
     await job.waitFor();
     const picture = job.getByRole("img", { name: /^Page 1 of job/ });
     await picture.waitFor();
