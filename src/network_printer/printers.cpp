@@ -136,7 +136,8 @@ static void serve(printer_slot &p, const interpreter *printer, int fd)
     bool begun = false;
     std::string peer = peer_of(fd);
     int known = p.condition;
-    size_t held = 0; /* taken while off-line */
+    size_t held = 0;          /* taken while off-line */
+    bool sender_done = false; /* the sender closed while the printer was off-line */
     const char *state = "complete";
     std::string reason;
     unsigned long long limit = settings.job_limit;
@@ -152,7 +153,10 @@ static void serve(printer_slot &p, const interpreter *printer, int fd)
             if (!offline(now))
                 held = 0;
         }
-        bool stalled = offline(known) && held >= static_cast<size_t>(RECEIVE_BUFFER);
+        if (sender_done && !offline(known))
+            break;
+        bool stalled =
+            sender_done || (offline(known) && held >= static_cast<size_t>(RECEIVE_BUFFER));
         pollfd fds[2] = {{fd, static_cast<short>(stalled ? 0 : POLLIN), 0}, {p.wake[0], POLLIN, 0}};
         long long left = settings.idle * 1000LL - (now_ms() - last);
         int ready = poll(fds, 2, stalled ? -1 : static_cast<int>(std::max(0LL, left)));
@@ -161,8 +165,10 @@ static void serve(printer_slot &p, const interpreter *printer, int fd)
         if (fds[1].revents & POLLIN)
             drain(p.wake[0]);
         if (stopping || ready < 0) {
-            state = "interrupted";
-            reason = message([] { return msg_job_interrupted(); });
+            if (!sender_done) { /* else the job came whole, and is drawn */
+                state = "interrupted";
+                reason = message([] { return msg_job_interrupted(); });
+            }
             break;
         }
         if (ready == 0 && !stalled) {
@@ -184,6 +190,12 @@ static void serve(printer_slot &p, const interpreter *printer, int fd)
             state = "reset";
             reason = message([&] { return msg_job_reset(j.bytes); });
             break;
+        }
+        /* An off-line printer holds a whole job until it is ready: it
+         * cannot print it, so the sender waits for the close. */
+        if (n == 0 && begun && offline(known)) {
+            sender_done = true;
+            continue;
         }
         if (n == 0)
             break;

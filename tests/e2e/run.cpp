@@ -82,7 +82,7 @@ run_result Run::run_with_file_limit(const std::vector<std::string> &args,
 }
 
 pid_t Run::start(const std::vector<std::string> &args,
-                 const std::map<std::string, std::string> &env) const
+                 const std::map<std::string, std::string> &env, const char *program) const
 {
     std::map<std::string, std::string> settings = {{"ESCPRINT_LPT1", "sim:trace"}};
     for (const auto &[name, value] : env)
@@ -97,7 +97,7 @@ pid_t Run::start(const std::vector<std::string> &args,
         if (value != unset)
             environment.push_back(name + "=" + value);
 
-    std::vector<char *> argv{const_cast<char *>(ESCPRINT_BINARY)};
+    std::vector<char *> argv{const_cast<char *>(program != nullptr ? program : ESCPRINT_BINARY)};
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);

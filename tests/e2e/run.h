@@ -46,9 +46,11 @@ class Run : public testing::Test {
                                    const std::map<std::string, std::string> &env,
                                    unsigned long bytes) const;
 
-    /* The same in two steps, for tests that act while the program runs. */
+    /* The same in two steps, for tests that act while the program runs;
+     * program, where given, is run instead of escprint. */
     pid_t start(const std::vector<std::string> &args,
-                const std::map<std::string, std::string> &env = {}) const;
+                const std::map<std::string, std::string> &env = {},
+                const char *program = nullptr) const;
     run_result wait(pid_t pid) const;
 
     /* Runs a line of sh in the test's directory, for runs whose standard

@@ -16,6 +16,8 @@
 #include "glyphs.h"
 #include "state.h"
 
+namespace escp {
+
 /* The print head of each class: how far emphasized strikes each dot again
  * to the right, how far double-strike's second pass is lower, how thick a
  * score line is. An FX moves half a dot (1/120 inch) and 1/216 inch (FX
@@ -33,7 +35,7 @@ static const head_facts heads[] = {
 static const head_facts &head(void)
 {
     for (const head_facts &h : heads)
-        if (h.bit == escp.printer_class)
+        if (h.bit == printer.printer_class)
             return h;
     return heads[0];
 }
@@ -178,11 +180,12 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
         fill_strokes(g, p, op);
         return;
     }
-    static std::unordered_map<shape_key, kept_shape, shape_hash> shapes;
-    static size_t shape_bytes;
-    static std::vector<strike_offset> strikes;
-    static std::vector<page_dot_at> dots;
-    static page_shape scratch;
+    static thread_local std::unordered_map<shape_key, kept_shape, shape_hash> &shapes =
+        *new std::unordered_map<shape_key, kept_shape, shape_hash>();
+    static thread_local size_t shape_bytes;
+    static thread_local std::vector<strike_offset> &strikes = *new std::vector<strike_offset>();
+    static thread_local std::vector<page_dot_at> &dots = *new std::vector<page_dot_at>();
+    static thread_local page_shape &scratch = *new page_shape();
     int block_x = strike_block_across(), block_y = strike_block_down();
     bool keep = !(op.style & STYLE_USER) && block_x > 0 && block_y > 0;
     shape_key key{};
@@ -199,7 +202,7 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
                p.down,
                p.copies_across | static_cast<long long>(p.copies_down) << 32,
                p.step_across | static_cast<long long>(p.step_down) << 32,
-               op.style | static_cast<long long>(escp.printer_class) << 32,
+               op.style | static_cast<long long>(printer.printer_class) << 32,
                block_x | static_cast<long long>(block_y) << 32,
                pin.across | static_cast<long long>(pin.down) << 32,
                floor_mod(p.x, block_x) | static_cast<long long>(floor_mod(p.y, block_y)) << 32};
@@ -372,3 +375,5 @@ int character_height(const print_op &op)
         return glyph_height(g, op);
     return op.font->rows * (INCH / op.font->dpi_down);
 }
+
+} // namespace escp
