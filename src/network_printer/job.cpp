@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "../messages.h"
-#include "../page/pdf_job.h"
 #include "../page/png_page.h"
 #include "json.h"
 #include "settings.h"
@@ -49,9 +48,7 @@ static std::string page_name(int n)
     return name;
 }
 
-/* Written in this order, with no blanks: job_mark_unfinished finds the
- * state by its text. */
-static std::string job_json(const job &j)
+std::string job_json(const job &j)
 {
     std::string out =
         "{\"printer\":" + json_string(j.printer) + ",\"kind\":" + json_string(j.kind) +
@@ -60,13 +57,13 @@ static std::string job_json(const job &j)
         ",\"peer\":" + json_string(j.peer) + ",\"started\":" + iso_time(j.started) +
         ",\"ended\":" + iso_time(j.ended) + ",\"bytes\":" + std::to_string(j.bytes) +
         ",\"pages\":" + std::to_string(j.pages) + ",\"state\":" + json_string(j.state) +
-        ",\"reason\":" + json_string(j.reason) + ",\"notes\":[";
+        ",\"reason\":" + json_string(j.reason) + ",\"pdf\":" + json_string(j.pdf) + ",\"notes\":[";
     for (size_t i = 0; i < j.notes.size(); i++)
         out += (i > 0 ? "," : "") + json_string(j.notes[i]);
     out += "],\"files\":[\"job.bin\"";
     for (int n = 1; n <= j.pages; n++)
         out += ",\"" + page_name(n) + "\"";
-    if (j.pages > 0 && j.pdf && j.ended.tv_sec != 0)
+    if (j.pdf == "made")
         out += ",\"job.pdf\"";
     return out + "]}\n";
 }
@@ -93,7 +90,7 @@ static bool stop_pages(job &j, const std::string &why)
     return false;
 }
 
-/* The interpreter's page_done: the page into page-NNNN.png and job.pdf. */
+/* The interpreter's page_done: the page into page-NNNN.png. */
 static bool keep_page(void)
 {
     job &j = *current;
@@ -109,8 +106,6 @@ static bool keep_page(void)
         return stop_pages(
             j, message([&] { return msg_escp_cannot_write(name.c_str(), why.c_str(), j.pages); }));
     }
-    if (j.pdf && pdf_job_add_page() != 0)
-        j.pdf = false; /* pdf_job_close gives the reason */
     j.pages++;
     return true;
 }
@@ -134,10 +129,8 @@ bool job_begin(job *j, const interpreter *printer, std::string *why)
         j->folder = -1;
         return false;
     }
-    j->pdf = pdf_job_open((j->folder_path + "/job.pdf").c_str()) == 0;
     current = j;
     printer->on_page(keep_page);
-    write_json(j->folder, job_json(*j));
     return true;
 }
 
@@ -173,16 +166,11 @@ void job_finish(job *j, const interpreter *printer, const char *state, const std
         j->state = state;
         j->reason = reason;
     }
-    int err =
-        pdf_job_close(j->pdf && j->pages > 0 ? (j->folder_path + "/job.pdf").c_str() : nullptr);
-    if (err != 0 && j->pages > 0) {
-        j->pdf = false;
-        if (j->state == "complete") {
-            j->state = "pages-lost";
-            j->reason = message([&] { return msg_job_pdf_failed(err); });
-        }
-    }
-    fdatasync(j->bin);
+    if (j->pages == 0)
+        j->pdf = "none";
+    /* No fsync: what was written survives the program's end in the
+     * system's cache, and a sync a job would cost a tenth of the printer's
+     * pace, for a crash of the machine only. */
     close(j->bin);
     clock_gettime(CLOCK_REALTIME, &j->ended);
     write_json(j->folder, job_json(*j));
@@ -192,6 +180,15 @@ void job_finish(job *j, const interpreter *printer, const char *state, const std
         return msg_printer_job(j->printer.c_str(), j->number, j->peer.c_str(), j->bytes, j->pages,
                                j->state.c_str(), j->reason.c_str());
     }));
+}
+
+void job_rewrite_json(const job &j)
+{
+    int folder = open(j.folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return; /* removed meanwhile, as the oldest */
+    write_json(folder, job_json(j));
+    close(folder);
 }
 
 static bool is_job_name(const char *name)
@@ -229,26 +226,19 @@ void job_remove(const std::string &printer_folder, int number)
 
 void job_mark_unfinished(const std::string &printer_folder, int number)
 {
-    std::string path = printer_folder + "/" + job_folder_name(number);
-    FILE *file = fopen((path + "/job.json").c_str(), "re");
-    if (file == nullptr)
+    job j;
+    struct stat st;
+    j.folder_path = printer_folder + "/" + job_folder_name(number);
+    std::string json = j.folder_path + "/job.json", bin = j.folder_path + "/job.bin";
+    if (access(json.c_str(), F_OK) == 0 || stat(bin.c_str(), &st) != 0)
         return;
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    fclose(file);
-    const std::string receiving = "\"state\":\"receiving\",\"reason\":\"\"";
-    size_t at = text.find(receiving);
-    if (at == std::string::npos)
-        return;
-    std::string marked = "\"state\":\"unfinished\",\"reason\":" +
-                         json_string(message([] { return msg_job_unfinished(); }));
-    text.replace(at, receiving.size(), marked);
-    int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    write_json(folder, text);
-    close(folder);
+    size_t slash = printer_folder.rfind('/');
+    j.printer = printer_folder.substr(slash == std::string::npos ? 0 : slash + 1);
+    j.number = number;
+    j.bytes = static_cast<unsigned long long>(st.st_size);
+    j.ended = st.st_mtim;
+    j.state = "unfinished";
+    j.reason = message([] { return msg_job_unfinished(); });
+    j.pdf = "none";
+    job_rewrite_json(j);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "../messages.h"
 #include "../platform.h"
 #include "network_printer.h"
+#include "pdf_worker.h"
 #include "settings.h"
 #include "web.h"
 
@@ -74,6 +76,13 @@ static bool jobs_folder_usable(std::string *why)
 int main(int argc, char **argv)
 {
     guard_standard_streams();
+    /* Every job allocates and frees the same blocks (a PNG's and a PDF's
+     * compressors, a receipt's images): kept in the heap for the next job
+     * rather than mapped and unmapped each time, which with several threads
+     * costs every processor a TLB flush. What is kept is bounded by the
+     * largest job's working set. */
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     std::string web = DEFAULT_WEB;
     std::vector<std::string> printers;
     long keep = settings.keep, idle = settings.idle, limit = static_cast<long>(settings.job_limit);
@@ -145,6 +154,9 @@ int main(int argc, char **argv)
             return refuse(why);
         say(message([&] { return msg_printer_web_listening(url.c_str()); }));
     }
+    /* Two: the PDF of a job takes longer than its pages, and a printer
+     * draws its next job meanwhile. */
+    pdf_workers_start(2);
     printers_start();
     int signal_number = 0;
     sigwait(&ending, &signal_number);
@@ -152,5 +164,6 @@ int main(int argc, char **argv)
     if (web != "off")
         web_stop();
     printers_stop();
+    pdf_workers_stop();
     return 0;
 }

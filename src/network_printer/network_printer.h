@@ -21,10 +21,17 @@ void printers_start(void);
  * as interrupted, and is kept. Returns once all have ended. */
 void printers_stop(void);
 
+/* Something the web page shows changed: printers_generation goes up. */
+void printers_changed(void);
+
 /* The printer's view, false for no printer of that name. */
 bool printer_find(const std::string &name, printer_view *view);
 
 /* The numbers of a printer's jobs kept, newest first. */
 std::vector<int> printer_jobs(const std::string &name);
+
+/* The job.json that the printer's job number will have, as it now stands,
+ * while the job is in progress: false for any other. */
+bool printer_receiving(const std::string &name, int number, std::string *json);
 
 #endif

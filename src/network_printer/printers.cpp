@@ -25,6 +25,7 @@
 #include "address.h"
 #include "job.h"
 #include "network_printer.h"
+#include "pdf_worker.h"
 #include "settings.h"
 
 /* A printer's receive buffer: what it takes while it is off-line (paper
@@ -44,6 +45,8 @@ struct printer_slot {
     std::atomic<int> condition{CONDITION_READY};
     std::mutex jobs_lock;
     std::deque<int> jobs; /* the numbers kept, oldest first */
+    int receiving = 0;    /* the job in progress, whose job.json comes at its end */
+    std::string receiving_json;
     int next_number = 1;
     std::thread thread;
 };
@@ -112,6 +115,7 @@ static bool begin_job(printer_slot &p, const interpreter *printer, job *j, const
 {
     j->printer = p.name;
     j->kind = p.kind;
+    j->paper = p.paper;
     j->peer = peer;
     j->number = take_number(p);
     j->folder_path = p.folder + "/" + job_folder_name(j->number);
@@ -125,6 +129,14 @@ static bool begin_job(printer_slot &p, const interpreter *printer, job *j, const
         printer->set_condition(static_cast<printer_condition>(condition));
     generation++;
     return true;
+}
+
+/* The job in progress as the API shows it; number 0 when it is done. */
+static void show_receiving(printer_slot &p, const job *j)
+{
+    std::lock_guard<std::mutex> hold(p.jobs_lock);
+    p.receiving = j != nullptr ? j->number : 0;
+    p.receiving_json = j != nullptr ? job_json(*j) : "";
 }
 
 /* One connection: the job from its first byte to the sender's close, the
@@ -207,6 +219,7 @@ static void serve(printer_slot &p, const interpreter *printer, int fd)
         /* job.bin first: what came is kept even if drawing it fails. */
         if (!job_write(&j, buffer, static_cast<size_t>(n)))
             break;
+        show_receiving(p, &j);
         for (ssize_t i = 0; i < n; i++)
             printer->byte(buffer[i]);
         if (j.bytes >= limit) {
@@ -218,7 +231,10 @@ static void serve(printer_slot &p, const interpreter *printer, int fd)
     answer_fd = -1;
     if (begun) {
         job_finish(&j, printer, state, reason);
+        show_receiving(p, nullptr);
         generation++;
+        if (j.pages > 0)
+            pdf_queue(j);
     }
 }
 
@@ -437,9 +453,26 @@ std::vector<int> printer_jobs(const std::string &name)
     return std::vector<int>(p->jobs.rbegin(), p->jobs.rend());
 }
 
+bool printer_receiving(const std::string &name, int number, std::string *json)
+{
+    printer_slot *p = find(name);
+    if (p == nullptr)
+        return false;
+    std::lock_guard<std::mutex> hold(p->jobs_lock);
+    if (p->receiving == 0 || p->receiving != number)
+        return false;
+    *json = p->receiving_json;
+    return true;
+}
+
 const std::string &jobs_folder(void)
 {
     return settings.jobs;
+}
+
+void printers_changed(void)
+{
+    generation++;
 }
 
 uint64_t printers_generation(void)

@@ -83,10 +83,10 @@ static void list_jobs(const httplib::Request &request, httplib::Response &respon
         if (listed == limit)
             break;
         std::string text;
-        if (!read_whole(jobs_folder() + "/" + view.name + "/" + job_folder_name(number) +
-                            "/job.json",
-                        &text))
-            continue; /* removed or not yet begun */
+        std::string json =
+            jobs_folder() + "/" + view.name + "/" + job_folder_name(number) + "/job.json";
+        if (!read_whole(json, &text) && !printer_receiving(view.name, number, &text))
+            continue; /* removed, or not yet begun */
         while (!text.empty() && text.back() == '\n')
             text.pop_back();
         body += (listed++ > 0 ? "," : "") + text;

@@ -256,6 +256,21 @@ class NetworkPrinter : public Run {
         return "(still receiving)";
     }
 
+    /* job.pdf comes after the job's close: waits for job.json to say it
+     * was made, and gives what it says. */
+    std::string pdf_made(const std::string &printer, int number) const
+    {
+        std::smatch found;
+        for (int tries = 0; tries < 300; tries++) {
+            std::string json = job_file(printer, number, "job.json");
+            if (std::regex_search(json, found, std::regex(R"re("pdf":"([^"]*)")re")) &&
+                found[1] != "pending")
+                return found[1];
+            std::this_thread::sleep_for(20ms);
+        }
+        return "(still pending)";
+    }
+
     int set_state(const std::string &printer, const std::string &state)
     {
         return http(web_port, "PUT", "/api/printers/" + printer + "/state", state).status;
@@ -315,6 +330,7 @@ TEST_F(NetworkPrinter, PagesAsEscprintDrawsThem)
         for (const std::string &page : pages)
             EXPECT_TRUE(job_file(c.printer, number, page) == read("ref/" + page))
                 << page << " differs";
+        EXPECT_EQ(pdf_made(c.printer, number), "made");
         pages.insert({"job.bin", "job.json", "job.pdf"});
         EXPECT_EQ(files_in(path(job_path(c.printer, number, ""))), pages);
         EXPECT_EQ(command_output("pdfinfo '" + path(job_path(c.printer, number, "job.pdf")) +
@@ -541,7 +557,7 @@ TEST_F(NetworkPrinter, SigtermMarksTheJobAndNumbersGoOn)
     EXPECT_EQ(send_job(ports["receipt"], "two\n"), "");
     int fd = connect_to(ports["receipt"]);
     send_all(fd, "three, cut short\n");
-    for (int tries = 0; tries < 100 && job_state("receipt", 3) != "receiving"; tries++)
+    for (int tries = 0; tries < 100 && job_file("receipt", 3, "job.bin").empty(); tries++)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(stop_printers(), 0);
     EXPECT_EQ(receive(fd), "");
@@ -554,6 +570,31 @@ TEST_F(NetworkPrinter, SigtermMarksTheJobAndNumbersGoOn)
     EXPECT_EQ(send_job(ports["receipt"], "four\n"), "");
     EXPECT_EQ(job_file("receipt", 4, "job.bin"), "four\n");
     EXPECT_EQ(files_in(path("jobs/receipt")), (std::set<std::string>{"000003", "000004"}));
+}
+
+/* A job in progress shows in the API as receiving; one that a killed run
+ * left is marked unfinished by the next run, its bytes kept. */
+TEST_F(NetworkPrinter, JobsInProgressAndLeftUnfinished)
+{
+    ASSERT_TRUE(start_printers({"receipt=escpos@127.0.0.1:0"}));
+    int fd = connect_to(ports["receipt"]);
+    send_all(fd, "partial");
+    std::string jobs;
+    for (int tries = 0; tries < 100 && jobs.find("receiving") == std::string::npos; tries++) {
+        std::this_thread::sleep_for(20ms);
+        jobs = http(web_port, "GET", "/api/printers/receipt/jobs").body;
+    }
+    EXPECT_TRUE(std::regex_search(
+        jobs, std::regex(R"(^\[\{"printer":"receipt",.*"bytes":7,.*"state":"receiving",)")))
+        << jobs;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(fd);
+    ASSERT_TRUE(start_printers({"receipt=escpos@127.0.0.1:0"}));
+    EXPECT_EQ(job_state("receipt", 1), "unfinished");
+    EXPECT_EQ(job_file("receipt", 1, "job.bin"), "partial");
+    EXPECT_EQ(send_job(ports["receipt"], "next\n"), "");
+    EXPECT_EQ(job_state("receipt", 2), "complete");
 }
 
 /* The API's answers, and its refusals: no path reaches outside the jobs. */
@@ -586,6 +627,7 @@ TEST_F(NetworkPrinter, ApiAnswersAndRefusals)
     EXPECT_NE(http(web_port, "GET", "/api/printers").body.find("\"state\":\"cover-open\""),
               std::string::npos);
 
+    ASSERT_EQ(pdf_made("receipt", 2), "made");
     struct file_case {
         std::string target;
         int status;
