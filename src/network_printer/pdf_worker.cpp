@@ -70,6 +70,7 @@ static void make_pdf(job &j)
 
 static void work(void)
 {
+    pdf_job_sync(false); /* job.bin makes it again, were it lost */
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
         queued.wait(hold, [] { return ending || !jobs.empty(); });

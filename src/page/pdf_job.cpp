@@ -20,6 +20,7 @@ static thread_local cairo_surface_t *surface;
 static thread_local int pages;
 static thread_local int failure;     /* the errno of the job's first failure, or 0 */
 static thread_local int write_errno; /* of the write that cairo was told failed */
+static thread_local bool sync_to_disk = true;
 
 static cairo_status_t write_out(void *, const unsigned char *data, unsigned int length)
 {
@@ -224,6 +225,11 @@ int pdf_job_add_page(void)
     return failure;
 }
 
+void pdf_job_sync(bool sync)
+{
+    sync_to_disk = sync;
+}
+
 int pdf_job_close(const char *name)
 {
     if (pages == 0)
@@ -233,7 +239,7 @@ int pdf_job_close(const char *name)
     cairo_surface_destroy(surface);
     surface = nullptr;
     errno = 0;
-    if (fflush(file) != 0 || fsync(fileno(file)) != 0)
+    if (fflush(file) != 0 || (sync_to_disk && fsync(fileno(file)) != 0))
         note_failure(errno != 0 ? errno : EIO);
     errno = 0;
     if (fclose(file) != 0)

@@ -20,6 +20,13 @@ int pdf_job_open(const char *path);
  * is lost, every later call fails with the same errno. */
 int pdf_job_add_page(void);
 
+/* Whether pdf_job_close syncs the file to the disk before it renames it:
+ * true until set, on the calling thread. A program that can make the file
+ * again (escprint-printer, from job.bin) goes without the sync, which
+ * stalls every other file's writes behind the disk's journal; the rename
+ * still shows only a whole file, but for after a crash of the machine. */
+void pdf_job_sync(bool sync);
+
 /* Ends the file and gives it the name name: the path of pdf_job_open for a
  * whole job, where a job from before is replaced, or another for a job cut
  * short; nullptr removes it. A job without pages gets one blank page, as a

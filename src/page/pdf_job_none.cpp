@@ -23,3 +23,5 @@ int pdf_job_close(const char * /* name */)
 {
     return ENOTSUP;
 }
+
+void pdf_job_sync(bool /* sync */) {}
