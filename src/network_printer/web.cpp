@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "web.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,46 @@
 
 static httplib::Server server;
 static std::thread serving;
+
+/* The host part of a Host header or of ADDRESS: "[::1]:9180" gives "::1". */
+static std::string host_of(const std::string &authority)
+{
+    if (!authority.empty() && authority[0] == '[') {
+        size_t end = authority.find(']');
+        return end == std::string::npos ? "" : authority.substr(1, end - 1);
+    }
+    return authority.substr(0, authority.find(':'));
+}
+
+static bool is_loopback(const std::string &host)
+{
+    in_addr v4;
+    in6_addr v6;
+    size_t length = host.size();
+    if (host == "localhost" || (length > 10 && host.compare(length - 10, 10, ".localhost") == 0))
+        return true;
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+/* A page on another site can have a browser ask this machine's loopback
+ * under a name of its own that it points at 127.0.0.1 (DNS rebinding), and
+ * then read the jobs and set the printers' states. A server that listens on
+ * loopback answers only requests addressed to loopback, by name or
+ * address; one that listens elsewhere was put there to be reached by other
+ * names. */
+static httplib::Server::HandlerResponse check_host(const httplib::Request &request,
+                                                   httplib::Response &response)
+{
+    if (is_loopback(host_of(request.get_header_value("Host"))))
+        return httplib::Server::HandlerResponse::Unhandled;
+    response.status = 403;
+    response.set_content("{\"error\":\"this server answers only requests addressed to "
+                         "loopback (localhost, 127.0.0.1, [::1])\"}\n",
+                         "application/json");
+    return httplib::Server::HandlerResponse::Handled;
+}
 
 static std::string printer_json(const printer_view &view)
 {
@@ -174,6 +215,8 @@ bool web_start(const std::string &address, std::string *why, std::string *url)
     server.Put(R"(/api/printers/([^/]+)/state)", set_state);
     server.Get(R"(/jobs/([^/]+)/([0-9]{6})/([^/]+))", job_file);
     server.set_payload_max_length(4096); /* a state's name is the only body */
+    if (is_loopback(host))
+        server.set_pre_routing_handler(check_host);
     if (port == 0)
         port = server.bind_to_any_port(host);
     else if (!server.bind_to_port(host, port))

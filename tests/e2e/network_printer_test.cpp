@@ -111,13 +111,14 @@ struct http_answer {
 
 /* One request, on a connection of its own. */
 http_answer http(int port, const std::string &method, const std::string &target,
-                 const std::string &body = "")
+                 const std::string &body = "", const std::string &host = "127.0.0.1")
 {
     http_answer answer;
     int fd = connect_to(port, 10);
     if (fd < 0)
         return answer;
-    send_all(fd, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+    send_all(fd, method + " " + target + " HTTP/1.1\r\nHost: " + host +
+                     "\r\nConnection: close\r\n" +
                      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     std::string reply = receive(fd);
     close(fd);
@@ -676,6 +677,16 @@ TEST_F(NetworkPrinter, ApiAnswersAndRefusals)
     EXPECT_TRUE(http(web_port, "GET", "/jobs/receipt/000002/job.bin").body == receipt);
     EXPECT_EQ(http(web_port, "PUT", "/api/printers/receipt/state", "on-fire").status, 400);
     EXPECT_EQ(http(web_port, "PUT", "/api/printers/nobody/state", "ready").status, 404);
+
+    /* On loopback it answers only what is addressed to loopback: a page of
+     * another site that rebinds its name to 127.0.0.1 gets nothing. */
+    for (const char *host : {"localhost:8080", "[::1]:9180", "127.0.0.2", "print.localhost"})
+        EXPECT_EQ(http(web_port, "GET", "/api/printers", "", host).status, 200) << host;
+    for (const char *host : {"rebind.example:9180", "127.0.0.1.rebind.example", ""}) {
+        EXPECT_EQ(http(web_port, "GET", "/api/printers", "", host).status, 403) << host;
+        EXPECT_EQ(http(web_port, "PUT", "/api/printers/receipt/state", "ready", host).status, 403)
+            << host;
+    }
 }
 
 /* What cannot be used is refused at the start, named, with exit 1. */
