@@ -63,16 +63,27 @@ static int no_map(thandle_t, tdata_t *, toff_t *)
 }
 static void no_unmap(thandle_t, tdata_t, toff_t) {}
 
+/* libtiff's warnings and errors would go to stderr, through handlers that
+ * all threads share: this TIFF's own are quiet, and a failure is told by
+ * the return values instead. */
+static int quiet(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
 static TIFF *open_memory(memory_file &file, const char *mode)
 {
     file.at = 0;
-    return TIFFClientOpen("page", mode, &file, memory_read, memory_write, memory_seek, memory_close,
-                          memory_size, no_map, no_unmap);
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    if (options == nullptr)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
+    TIFF *tiff = TIFFClientOpenExt("page", mode, &file, memory_read, memory_write, memory_seek,
+                                   memory_close, memory_size, no_map, no_unmap, options);
+    TIFFOpenOptionsFree(options);
+    return tiff;
 }
-
-/* libtiff's warnings and errors would go to stderr: a failure is told by
- * the return value instead. */
-static void quiet(const char *, const char *, va_list) {}
 
 static bool write_tiff(memory_file &file, int width, int height, fax_g4_row row, void *context)
 {
@@ -104,8 +115,6 @@ bool fax_g4_encode(int width, int height, fax_g4_row row, void *context,
     out.clear();
     if (width <= 0 || height <= 0)
         return false;
-    TIFFErrorHandler errors = TIFFSetErrorHandler(quiet);
-    TIFFErrorHandler warnings = TIFFSetWarningHandler(quiet);
     memory_file file;
     bool ok = write_tiff(file, width, height, row, context);
     TIFF *tiff = ok ? open_memory(file, "r") : nullptr;
@@ -122,8 +131,6 @@ bool fax_g4_encode(int width, int height, fax_g4_row row, void *context,
     } else {
         ok = false;
     }
-    TIFFSetErrorHandler(errors);
-    TIFFSetWarningHandler(warnings);
     if (!ok)
         out.clear();
     return ok;

@@ -22,14 +22,14 @@
  * so that they sort. */
 const int PAGE_LIMIT = 9999;
 
-static const char *output_path; /* the folder or the PDF's path, as set */
-static int folder = -1;         /* the open folder: pages are named within it */
-static bool to_pdf;
-static int pages; /* kept so far */
-static bool stopped;
+static thread_local const char *output_path; /* the folder or the PDF's path, as set */
+static thread_local int folder = -1;         /* the open folder: pages are named within it */
+static thread_local bool to_pdf;
+static thread_local int pages; /* kept so far */
+static thread_local bool stopped;
 /* Why the job stopped, "" for a PDF that could not take a page (its own
  * errno is said by pdf_job_close). A copy: the msg_escp texts do not last. */
-static char stop_reason[PATH_MAX + 256];
+static thread_local char stop_reason[PATH_MAX + 256];
 
 /* Says false: the page was not kept, and no later page will be. */
 static bool stop_job(const char *reason)

@@ -4,19 +4,36 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 const int MAX_ROW_BYTES = PAGE_MAX_WIDTH / 8;
 
 /* Rows are packed at the page's own width, so a coarse page touches only
- * the memory it needs; untouched memory costs nothing. */
-static unsigned char raster[PAGE_INKS][PAGE_MAX_HEIGHT * MAX_ROW_BYTES];
-static int width = 2040, height = 2376, dpi_across = 240, dpi_down = 216;
-static int row_bytes = 255;
-static int used_bytes; /* of each plane, that may hold ink */
-static unsigned inks_used;
-static std::vector<page_text_run> text_runs;
+ * the memory it needs; untouched memory costs nothing. The planes (51 MB)
+ * are taken from the system at a thread's first page rather than held as
+ * thread-local storage, which glibc zeroes at every thread's start and
+ * carves out of the thread's stack. */
+const size_t PLANE_BYTES = static_cast<size_t>(PAGE_MAX_HEIGHT) * MAX_ROW_BYTES;
+static thread_local unsigned char *planes;
+
+static unsigned char *raster_plane(int plane)
+{
+    if (planes == nullptr) {
+        /* calloc maps zeroed pages as they are touched */
+        planes = static_cast<unsigned char *>(calloc(PAGE_INKS, PLANE_BYTES));
+        if (planes == nullptr)
+            throw std::bad_alloc();
+    }
+    return planes + plane * PLANE_BYTES;
+}
+static thread_local int width = 2040, height = 2376, dpi_across = 240, dpi_down = 216;
+static thread_local int row_bytes = 255;
+static thread_local int used_bytes; /* of each plane, that may hold ink */
+static thread_local unsigned inks_used;
+static thread_local std::vector<page_text_run> &text_runs = *new std::vector<page_text_run>();
 
 static int clamp(int value, int low, int high)
 {
@@ -34,7 +51,7 @@ void page_clear(int new_width, int new_height, int new_dpi_across, int new_dpi_d
 {
     for (int plane = 0; plane < PAGE_INKS; plane++)
         if (inks_used & (1u << plane))
-            memset(raster[plane], 0, static_cast<size_t>(used_bytes));
+            memset(raster_plane(plane), 0, static_cast<size_t>(used_bytes));
     width = clamp(new_width, 1, PAGE_MAX_WIDTH);
     row_bytes = (width + 7) / 8;
     dpi_across = new_dpi_across;
@@ -97,7 +114,7 @@ void page_fill(int x, int y, int w, int h, unsigned inks)
             continue;
         inks_used |= 1u << plane;
         for (int row = y0; row < y1; row++) {
-            unsigned char *line = raster[plane] + static_cast<long>(row) * row_bytes;
+            unsigned char *line = raster_plane(plane) + static_cast<long>(row) * row_bytes;
             for (unsigned column = x0; column < static_cast<unsigned>(x1); column++)
                 line[column / 8] |= static_cast<unsigned char>(0x80u >> (column % 8));
         }
@@ -109,14 +126,14 @@ bool page_pixel(int x, int y)
     if (x < 0 || x >= width || y < 0 || y >= height)
         return false;
     for (int plane = 0; plane < PAGE_INKS; plane++)
-        if (raster[plane][static_cast<long>(y) * row_bytes + x / 8] & (0x80 >> (x % 8)))
+        if (raster_plane(plane)[static_cast<long>(y) * row_bytes + x / 8] & (0x80 >> (x % 8)))
             return true;
     return false;
 }
 
 const unsigned char *page_row(int y, int plane)
 {
-    return raster[plane] + static_cast<long>(y) * row_bytes;
+    return raster_plane(plane) + static_cast<long>(y) * row_bytes;
 }
 
 /* Where each pixel is sampled: one of 16 by 16 points inside it, chosen
@@ -141,7 +158,7 @@ struct dot_stamp {
     int left, top, rows;
     size_t first;
 };
-static std::vector<uint64_t> stamp_rows;
+static thread_local std::vector<uint64_t> &stamp_rows = *new std::vector<uint64_t>();
 
 /* The pixels a dot's stamp spans along one axis, from its centre and
  * diameter in 1/16 pixel: a sixteenth past its edge either side. */
@@ -186,11 +203,12 @@ static dot_stamp make_stamp(int fraction_x, int fraction_y, int across, int down
 const size_t STAMPS_KEPT = 65535; /* a block holds 16-bit indices, 0 for none */
 const size_t BLOCKS_KEPT = 1024;  /* 512 KiB */
 using stamp_block = std::array<uint16_t, 256>;
-static std::vector<dot_stamp> stamps;
-static std::unordered_map<uint64_t, stamp_block> blocks;
+static thread_local std::vector<dot_stamp> &stamps = *new std::vector<dot_stamp>();
+static thread_local std::unordered_map<uint64_t, stamp_block> &blocks =
+    *new std::unordered_map<uint64_t, stamp_block>();
 /* The map's lookup divides: the blocks used last are kept in front of it,
  * by a hash that does not. */
-static struct {
+static thread_local struct {
     uint64_t key;
     stamp_block *block;
 } recent_blocks[1024];
@@ -302,7 +320,7 @@ void page_dot(int x, int y, int across, int down, unsigned inks)
             int row = top + j;
             if (row < 0 || row >= height)
                 continue;
-            unsigned char *line = raster[plane] + static_cast<long>(row) * row_bytes;
+            unsigned char *line = raster_plane(plane) + static_cast<long>(row) * row_bytes;
             uint64_t bits = stamp_rows[stamp.first + static_cast<size_t>(j)];
             if (left >= 0 && left + 64 <= width) { /* away from the edges */
                 or_row(line, left, bits);
@@ -337,7 +355,7 @@ void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
     shape.row_bytes = (right >> 3) - shape.left_byte + 1;
     /* Drawn first in 64-bit words, a stamp's row in one or two of them at
      * a shift, their bit 0 the leftmost pixel as in a stamp. */
-    static std::vector<uint64_t> words;
+    static thread_local std::vector<uint64_t> &words = *new std::vector<uint64_t>();
     size_t row_words = static_cast<size_t>(shape.row_bytes) / 8 + 2;
     words.assign(static_cast<size_t>(shape.rows) * row_words, 0);
     for (size_t i = 0; i < count; i++) {
@@ -378,7 +396,7 @@ void page_shape_put(const page_shape &shape, int blocks_across, int blocks_down,
             continue;
         inks_used |= 1u << plane;
         for (int j = std::max(0, -top); j < shape.rows && top + j < height; j++) {
-            unsigned char *line = raster[plane] + static_cast<long>(top + j) * row_bytes;
+            unsigned char *line = raster_plane(plane) + static_cast<long>(top + j) * row_bytes;
             const unsigned char *bits =
                 &shape.bits[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes)];
             for (int b = first_byte; b < end; b++)

@@ -11,7 +11,11 @@
  * 240 by 216 per inch for a 9-pin printer (its finest graphics and paper
  * feed), 360 by 360 for a 24-pin or ESC/P2 printer, 720 where an ESC/P2 job
  * asks for it. Each pixel holds four inks, a bit each. Only one page exists
- * at a time.
+ * at a time on a thread. Every variable of the page module is
+ * thread_local: each printer of escprint-printer runs on a thread of its own.
+ * An object that owns memory is a reference to one made with new and never
+ * destroyed: exit() destroys thread_local objects before the atexit handler
+ * that closes port 0 early, and that one still draws the last page.
  */
 
 enum page_ink : unsigned {

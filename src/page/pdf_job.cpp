@@ -16,12 +16,12 @@
 #include "fax_g4.h"
 #include "page.h"
 
-static std::string temporary_path;
-static FILE *file;
-static cairo_surface_t *surface;
-static int pages;
-static int failure;     /* the errno of the job's first failure, or 0 */
-static int write_errno; /* of the write that cairo was told failed */
+static thread_local std::string &temporary_path = *new std::string();
+static thread_local FILE *file;
+static thread_local cairo_surface_t *surface;
+static thread_local int pages;
+static thread_local int failure;     /* the errno of the job's first failure, or 0 */
+static thread_local int write_errno; /* of the write that cairo was told failed */
 
 static cairo_status_t write_out(void *, const unsigned char *data, unsigned int length)
 {
@@ -192,7 +192,7 @@ static void draw_text_layer(cairo_t *cr)
     std::stable_sort(runs.begin(), runs.end(), [](const page_text_run &a, const page_text_run &b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     });
-    static cairo_font_face_t *face;
+    static thread_local cairo_font_face_t *face;
     if (face == nullptr) {
         face = cairo_user_font_face_create();
         cairo_user_font_face_set_render_glyph_func(face, blank_glyph);

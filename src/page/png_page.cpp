@@ -21,28 +21,32 @@ static const png_color colours[8] = {
 
 static png_bytep blend_row(int y)
 {
-    static png_byte indices[PAGE_MAX_WIDTH / 2 + 1];
+    static thread_local png_byte indices[PAGE_MAX_WIDTH / 2 + 1];
     const unsigned char *black = page_row(y, 0), *cyan = page_row(y, 1);
     const unsigned char *magenta = page_row(y, 2), *yellow = page_row(y, 3);
-    for (int x = 0; x < page_width(); x++) {
+    /* Held here: a thread_local is reached through the thread's pointer on
+     * each use, and this loop runs for every pixel. */
+    png_byte *row = indices;
+    int width = page_width();
+    for (int x = 0; x < width; x++) {
         int bit = 0x80 >> (x % 8), at = x / 8;
         int index = 0;
         if (!(black[at] & bit))
             index =
                 (cyan[at] & bit ? 0 : 4) | (magenta[at] & bit ? 0 : 2) | (yellow[at] & bit ? 0 : 1);
         if (x % 2 == 0)
-            indices[x / 2] = static_cast<png_byte>(index << 4);
+            row[x / 2] = static_cast<png_byte>(index << 4);
         else
-            indices[x / 2] |= static_cast<png_byte>(index);
+            row[x / 2] |= static_cast<png_byte>(index);
     }
-    return indices;
+    return row;
 }
 
 /* What the last failure was, kept by the handlers below: libpng's own
  * default prints every error and warning on standard error, once per page,
  * where the program says the failure once, in its own message. */
-static int png_errno;         /* errno when libpng gave up, 0 if none */
-static char png_message[128]; /* libpng's words, "" if none */
+static thread_local int png_errno;         /* errno when libpng gave up, 0 if none */
+static thread_local char png_message[128]; /* libpng's words, "" if none */
 
 [[noreturn]] static void record_error(png_structp png, png_const_charp message)
 {

@@ -5,7 +5,7 @@
  */
 #include "state.h"
 
-static bool refused;
+static thread_local bool refused;
 
 const char *barcode_refusal(void)
 {

@@ -22,11 +22,11 @@ static const image_mode modes[] = {
     {40, 360, 3, 180}, {71, 180, 6, 360}, {72, 360, 6, 360}, {73, 360, 6, 360},
 };
 
-static image_mode image;
-static bool drawn;    /* by this class */
-static bool nine_pin; /* ESC ^: a second byte holds the ninth pin */
-static uint8_t column[6];
-static int column_read;
+static thread_local image_mode image;
+static thread_local bool drawn;    /* by this class */
+static thread_local bool nine_pin; /* ESC ^: a second byte holds the ninth pin */
+static thread_local uint8_t column[6];
+static thread_local int column_read;
 
 static bool take_column_byte(uint8_t byte)
 {

@@ -174,10 +174,10 @@ static const command control_codes[] = {
     {0x18, FIXED, 0, CLASS_ALL, control_table, "CAN: empties the line buffer"},
 };
 
-escp_state escp;
+thread_local escp_state escp;
 
 /* The reader. */
-static enum {
+static thread_local enum {
     TEXT,
     ESCAPE,
     FS_PREFIX,     /* FS: its command byte */
@@ -191,20 +191,20 @@ static enum {
     EJL_LINE,      /* ESC 01 @EJL ...: to the line's end */
     EJL_LINE_START /* another @EJL line, or the end of the header */
 } state = TEXT;
-static const command *current;
-static uint8_t parameter[PARAMETER_MAX];
-static long parameters_read, parameters_wanted;
-static long data_left;
-static bool (*data_taker)(uint8_t);
-static bool data_restarted; /* take_data was called by a taker */
-static bool rendered;
-static int remote_read;
-static long remote_left;
+static thread_local const command *current;
+static thread_local uint8_t parameter[PARAMETER_MAX];
+static thread_local long parameters_read, parameters_wanted;
+static thread_local long data_left;
+static thread_local bool (*data_taker)(uint8_t);
+static thread_local bool data_restarted; /* take_data was called by a taker */
+static thread_local bool rendered;
+static thread_local int remote_read;
+static thread_local long remote_left;
 
-static bool escape_seen[256], control_seen[256];
-static int unknown_commands;
+static thread_local bool escape_seen[256], control_seen[256];
+static thread_local int unknown_commands;
 
-bool (*escp_page_done)(void);
+thread_local bool (*escp_page_done)(void);
 
 static const command *find(const command *table, size_t size, uint8_t code)
 {

@@ -57,7 +57,7 @@ int strike_block_down(void)
 /* The droplets' diameters on the page, in 1/16 pixel across and down, for
  * each size, ink and light or dark: a job's dots share a few, and working
  * them out for each dot took a third of its time. */
-static struct {
+static thread_local struct {
     const escp2_model *model;
     int dot_code, cell_across, cell_down, dpi_across, dpi_down;
     int across[4][PAGE_INKS][2], down[4][PAGE_INKS][2];

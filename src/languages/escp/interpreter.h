@@ -33,7 +33,7 @@ bool escp_choose_model(const char *name);
 /* Called when a page is done, by a form feed, by the page length, or at
  * escp_end; the page is in page.h until this returns. Returns false when
  * the page could not be kept. */
-extern bool (*escp_page_done)(void);
+extern thread_local bool (*escp_page_done)(void);
 
 /* Power on: the default state and a fresh first page. */
 void escp_reset(void);

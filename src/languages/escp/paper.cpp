@@ -9,11 +9,12 @@
 #include "state.h"
 
 /* What escp_choose chose; FX on letter until then. */
-static escp_printer_class chosen_class = ESCP_FX;
-static escp_paper chosen_paper = ESCP_LETTER;
+static thread_local escp_printer_class chosen_class = ESCP_FX;
+static thread_local escp_paper chosen_paper = ESCP_LETTER;
 static const escp2_model *chosen_model = generic_escp2_model();
-static bool fine_raster;   /* an ESC/P2 job asked for 720 dots an inch */
-static bool ended_by_feed; /* the page length ended the last page, and nothing is printed since */
+static thread_local bool fine_raster; /* an ESC/P2 job asked for 720 dots an inch */
+static thread_local bool
+    ended_by_feed; /* the page length ended the last page, and nothing is printed since */
 
 struct class_geometry {
     unsigned bit;

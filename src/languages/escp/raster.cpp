@@ -21,7 +21,7 @@ unsigned colour_inks(uint8_t colour)
     return colour < 7 ? inks[colour] : INK_BLACK;
 }
 
-static struct {
+static thread_local struct {
     bool drawn;
     bool compressed;
     int left, top;              /* the band's top left, units */
@@ -149,8 +149,8 @@ static bool raster_band(const uint8_t *p)
     return true;
 }
 
-static uint8_t transfer[7];
-static int transfer_read;
+static thread_local uint8_t transfer[7];
+static thread_local int transfer_read;
 
 /* ESC i r c b nL nH mL mH: m rows of n bytes in colour r, b bits a dot. */
 static bool take_transfer_header(uint8_t byte)

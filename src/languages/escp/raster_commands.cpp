@@ -19,7 +19,7 @@ const int SEED_BYTES = 4096; /* 22 inches of 1/1440 dots */
 const int COLOURS = 8;
 const long ROWS_MAX = 22L * 2880; /* 22 inches of the finest rows */
 
-static struct {
+static thread_local struct {
     bool delta, drawn;
     int left, top, cell_across, cell_down;
     long row; /* rows down from the band's top */

@@ -9,6 +9,11 @@
  * Inside the virtual printer: its state, which the command table's handlers
  * share, and the functions by which the handlers of one concern (text, bit
  * images, raster, paper) reach the others. Not for use outside src/languages/escp/.
+ * Every variable here and in the files beside it is thread_local: each
+ * printer of escprint-printer runs on a thread of its own.
+ * An object that owns memory is a reference to one made with new and never
+ * destroyed: exit() destroys thread_local objects before the atexit handler
+ * that closes port 0 early, and that one still draws the last page.
  */
 
 /* Positions and lengths, across and down, are kept in 1/43200 inch: every
@@ -71,7 +76,7 @@ struct escp_state {
 };
 
 /* The one virtual printer: escp_reset sets it up, the handlers change it. */
-extern escp_state escp;
+extern thread_local escp_state escp;
 
 /* The numbers of a command's parameters, low byte first as every count and
  * position is sent: two bytes, and four. */

@@ -17,8 +17,8 @@
 
 /* Text waits in the line buffer until the line is printed (CR, LF, FF, VT,
  * ESC J), so that CAN can still take it back, as on the printer. */
-static print_op line[4096];
-static int line_ops;
+static thread_local print_op line[4096];
+static thread_local int line_ops;
 
 static void default_tabs(void)
 {

@@ -22,12 +22,12 @@ struct user_glyph {
     int across, down;
     uint8_t bits[USER_ROWS * USER_COLUMNS / 8];
 };
-static user_glyph glyphs[2][256]; /* [letter quality][code] */
+static thread_local user_glyph glyphs[2][256]; /* [letter quality][code] */
 
 /* The definition being read. */
-static int next_code, last_code;
-static uint8_t header[3];
-static int header_read, column, columns_sent;
+static thread_local int next_code, last_code;
+static thread_local uint8_t header[3];
+static thread_local int header_read, column, columns_sent;
 
 void user_characters_reset(void)
 {
@@ -92,7 +92,7 @@ static void take_column_byte(int byte_in_column, uint8_t byte)
         }
 }
 
-static int byte_in_column;
+static thread_local int byte_in_column;
 
 static bool take_definition(uint8_t byte)
 {

@@ -185,9 +185,9 @@ static const command control_codes[] = {
     {0x18, FIXED, 0, QUIET, page_command, "CAN: in page mode, clear the area (counted)"},
 };
 
-escpos_state pos;
+thread_local escpos_state pos;
 
-static enum {
+static thread_local enum {
     TEXT,
     PREFIX,     /* ESC, GS, FS or DLE: its command byte */
     EXTENDED,   /* GS ( or FS ( : its function byte */
@@ -215,19 +215,19 @@ static const prefix prefixes[] = {
 };
 #undef TABLE
 
-static const prefix *current_prefix;
-static const command *current;
-static uint8_t extended_code;
-static uint8_t parameter[BLOCK_MAX];
-static long parameters_read, parameters_wanted;
-static long long data_left;
-static bool (*data_taker)(uint8_t);
-static bool data_restarted;
-static bool data_lost; /* a taker ended a receipt that could not be kept */
+static thread_local const prefix *current_prefix;
+static thread_local const command *current;
+static thread_local uint8_t extended_code;
+static thread_local uint8_t parameter[BLOCK_MAX];
+static thread_local long parameters_read, parameters_wanted;
+static thread_local long long data_left;
+static thread_local bool (*data_taker)(uint8_t);
+static thread_local bool data_restarted;
+static thread_local bool data_lost; /* a taker ended a receipt that could not be kept */
 
-static std::map<std::string, int> not_rendered;
-static int not_rendered_count;
-static std::vector<std::string> notes;
+static thread_local std::map<std::string, int> &not_rendered = *new std::map<std::string, int>();
+static thread_local int not_rendered_count;
+static thread_local std::vector<std::string> &notes = *new std::vector<std::string>();
 
 static const command *find(const command *table, size_t size, uint8_t code)
 {
@@ -326,8 +326,8 @@ static bool dle_dc4(uint8_t, const uint8_t *p, int)
 }
 
 /* ESC & y c1 c2, then for each character x and x * y bytes. */
-static int character_rows, characters_left;
-static long character_bytes_left;
+static thread_local int character_rows, characters_left;
+static thread_local long character_bytes_left;
 static bool take_user_character(uint8_t byte)
 {
     if (character_bytes_left == 0) {
@@ -359,9 +359,9 @@ static bool define_download_image(uint8_t, const uint8_t *p, int)
 }
 
 /* FS q n, then n images of xL xH yL yH and x * y * 8 bytes each. */
-static int images_left, image_header_read;
-static uint8_t image_header[4];
-static long long image_bytes_left;
+static thread_local int images_left, image_header_read;
+static thread_local uint8_t image_header[4];
+static thread_local long long image_bytes_left;
 static bool take_nv_image(uint8_t byte)
 {
     if (image_header_read < 4) {
@@ -440,7 +440,7 @@ static bool extended_byte(uint8_t byte)
 
 using namespace receipt;
 
-bool (*escpos_receipt_done)(void);
+thread_local bool (*escpos_receipt_done)(void);
 
 bool escpos_byte(uint8_t byte)
 {

@@ -50,10 +50,11 @@ static int place_image(const char *command, long width)
  * each 8; single density (m 0, 32) doubles each dot across, and the 8-dot
  * modes are a third as fine down as across at double density (Epson's
  * 203-dpi printers: 67 by 101 dpi for m 0). */
-static struct {
+struct column_reading {
     int columns, column, bytes_per_column, byte_in_column, sx, sy, width;
     std::vector<uint8_t> dots;
-} columns;
+};
+static thread_local column_reading &columns = *new column_reading();
 
 static bool take_column_byte(uint8_t byte)
 {
@@ -104,11 +105,12 @@ bool bit_image(uint8_t, const uint8_t *p, int)
 
 /* GS v 0 m xL xH yL yH: x bytes across, y rows; m 1 doubles across, 2
  * down, 3 both. A row past the paper's width is read and dropped. */
-static struct {
+struct raster_reading {
     long row_bytes, kept_bytes, byte;
     int x, sx, sy;
     std::vector<uint8_t> row;
-} raster;
+};
+static thread_local raster_reading &raster = *new raster_reading();
 
 static bool take_raster_byte(uint8_t byte)
 {
@@ -147,11 +149,12 @@ bool raster_image(uint8_t, const uint8_t *p, int)
 /* The print buffer's graphics, as GS ( L / GS 8 L function 112 or 113
  * stored them: packed rows, at most GRAPHICS_MAX bytes. */
 static const long GRAPHICS_MAX = 4L << 20;
-static struct {
+struct stored_graphics {
     long width, height;
     int sx, sy;
     std::vector<uint8_t> bits;
-} stored;
+};
+static thread_local stored_graphics &stored = *new stored_graphics();
 
 void image_defaults(void)
 {
@@ -239,8 +242,8 @@ bool graphics_command(uint8_t, const uint8_t *p, int count)
 }
 
 /* GS 8 L p1 p2 p3 p4: a block of up to 4 GiB, gathered up to GRAPHICS_MAX. */
-static std::vector<uint8_t> gathered;
-static long long gathered_left;
+static thread_local std::vector<uint8_t> &gathered = *new std::vector<uint8_t>();
+static thread_local long long gathered_left;
 
 static bool gather(uint8_t byte)
 {

@@ -32,7 +32,7 @@ void escpos_choose(escpos_paper paper);
  * and only for a receipt with something printed on it; the receipt is the
  * page of page.h until this returns. Returns false when it could not be
  * kept. */
-extern bool (*escpos_receipt_done)(void);
+extern thread_local bool (*escpos_receipt_done)(void);
 
 /* Power on: the default state and a fresh receipt. */
 void escpos_reset(void);

@@ -13,9 +13,9 @@
 
 namespace receipt {
 
-static int page_top;    /* the receipt's y where the page begins */
-static int page_bottom; /* below the lowest line placed on it */
-static int area_x, area_y, area_w, area_h;
+static thread_local int page_top;    /* the receipt's y where the page begins */
+static thread_local int page_bottom; /* below the lowest line placed on it */
+static thread_local int area_x, area_y, area_w, area_h;
 
 /* The whole printable width, as long as the longest receipt. */
 static void default_area(void)

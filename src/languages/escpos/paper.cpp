@@ -21,8 +21,8 @@ static const int ROLL_WIDTH[] = {640, 464};
 static const int PRINTABLE_WIDTH[] = {576, 384};
 static const int EDGE = 16;
 
-static escpos_paper chosen_paper = ESCPOS_80MM;
-static int ink_bottom; /* below the lowest dot printed on the receipt */
+static thread_local escpos_paper chosen_paper = ESCPOS_80MM;
+static thread_local int ink_bottom; /* below the lowest dot printed on the receipt */
 
 void paper_defaults(void)
 {

@@ -16,6 +16,11 @@ namespace receipt {
  * images, symbols, paper) reach the others. Not for use outside
  * src/languages/escpos/. Positions are in dots of 1/203 inch: across from the left
  * edge of the printable width, down from the top of the receipt.
+ * Every variable here and in the files beside it is thread_local: each
+ * printer of escprint-printer runs on a thread of its own.
+ * An object that owns memory is a reference to one made with new and never
+ * destroyed: exit() destroys thread_local objects before the atexit handler
+ * that closes port 0 early, and that one still draws the last page.
  */
 
 const int DPI = 203;
@@ -49,7 +54,7 @@ struct escpos_state {
     bool hri_font_b;
 };
 
-extern escpos_state pos;
+extern thread_local escpos_state pos;
 
 /* A handler takes the command's code and its parameter bytes; false when a
  * receipt it ended could not be kept. */

@@ -63,12 +63,13 @@ struct item {
     std::vector<uint8_t> dots; /* width by height, a byte a dot */
 };
 
-static std::vector<item> line;
+static thread_local std::vector<item> &line = *new std::vector<item>();
 static const size_t LINE_ITEMS_MAX = 1024;
-static std::string line_text; /* what the line says, for the PDF's text layer */
-static int pen;               /* the print position, from the area's left */
-static bool line_upside_down; /* ESC { as the line began */
-static int kanji_first = -1;  /* the first byte of a Kanji character */
+static thread_local std::string &line_text =
+    *new std::string();                    /* what the line says, for the PDF's text layer */
+static thread_local int pen;               /* the print position, from the area's left */
+static thread_local bool line_upside_down; /* ESC { as the line began */
+static thread_local int kanji_first = -1;  /* the first byte of a Kanji character */
 
 void text_defaults(void)
 {
