@@ -335,7 +335,7 @@ std::set<unsigned> characters(void)
     std::set<unsigned> all;
     for (unsigned c = 0x20; c < 0x7f; c++)
         all.insert(c);
-    for (int table = 0; table < CODE_PAGE_COUNT; table++)
+    for (int table = 0; table < CODE_PAGES_OF_ESCP; table++)
         for (int byte = 0; byte < 128; byte++)
             if (code_page_upper[table][byte] >= 0xa0) /* not the C1 controls */
                 all.insert(code_page_upper[table][byte]);

@@ -23,12 +23,21 @@ enum code_page : uint8_t {
     CODE_PAGE_8859_1,
     CODE_PAGE_8859_2,
     CODE_PAGE_8859_15,
+    /* the receipt printers' own */
+    CODE_PAGE_KATAKANA, /* half-width katakana, blocks and box drawing */
+    CODE_PAGE_851,      /* Greek */
+    CODE_PAGE_857,      /* Turkish */
+    CODE_PAGE_737,      /* Greek */
+    CODE_PAGE_8859_7,   /* Greek */
     CODE_PAGE_COUNT,
 };
+/* The tables that ESC/P printers have, those before the receipt printers'
+ * own: the ones the ESC/P fonts are made for. */
+const int CODE_PAGES_OF_ESCP = CODE_PAGE_8859_15 + 1;
 
 /* The upper halves, 0x80 to 0xFF, as Unicode; 0 where a table has no
- * character. In code_page_tables.cpp, made from Python's codecs by
- * tools/make_code_pages.py. */
+ * character. In code_page_tables.cpp, made from Python's codecs and the C
+ * library's iconv by tools/make_code_pages.py. */
 extern const uint16_t code_page_upper[CODE_PAGE_COUNT][128];
 
 /* The Unicode character the byte stands for in the table; 0 where the table
