@@ -15,6 +15,8 @@
 #include "../../page/page.h"
 #include "state.h"
 
+namespace escp {
+
 const int BARCODE_DATA_MAX = 6 + 255; /* the parameters and the longest data */
 
 static thread_local uint8_t block[BARCODE_DATA_MAX];
@@ -55,7 +57,7 @@ static void refuse(const char *reason)
 static void page_fill_units(int left, int top, int right, int bottom)
 {
     int x = pixel_across(left), y = pixel_down(top);
-    page_fill(x, y, pixel_across(right) - x, pixel_down(bottom) - y, escp.inks);
+    page_fill(x, y, pixel_across(right) - x, pixel_down(bottom) - y, printer.inks);
 }
 
 /* The symbol's bars and its human-readable line at the print position;
@@ -74,16 +76,16 @@ static void draw_symbol(const zint_symbol *symbol, int module, int length, int s
     double bars_bottom = 0;
     int widened = 0; /* the space adjustment, after each bar so far */
     for (const zint_vector_rect *r = vector->rectangles; r != nullptr; r = r->next) {
-        int left = escp.x + widened + static_cast<int>(r->x * across);
-        int top = escp.y + static_cast<int>(r->y * down);
-        int right = escp.x + widened + static_cast<int>((r->x + r->width) * across);
+        int left = printer.x + widened + static_cast<int>(r->x * across);
+        int top = printer.y + static_cast<int>(r->y * down);
+        int right = printer.x + widened + static_cast<int>((r->x + r->width) * across);
         widened += space;
-        int bottom = escp.y + static_cast<int>((r->y + r->height) * down);
+        int bottom = printer.y + static_cast<int>((r->y + r->height) * down);
         page_fill_units(left, top, right, bottom);
         if (r->y + r->height > bars_bottom && r->y == 0)
             bars_bottom = r->height;
     }
-    int text_top = escp.y + static_cast<int>(bars_bottom * down) + INCH / 90;
+    int text_top = printer.y + static_cast<int>(bars_bottom * down) + INCH / 90;
     for (const zint_vector_string *s = vector->strings; s != nullptr; s = s->next) {
         int count = s->length > 0
                         ? s->length
@@ -93,10 +95,10 @@ static void draw_symbol(const zint_symbol *symbol, int module, int length, int s
         double width = s->width > 0 ? s->width : count * 9.0 * 2;
         double left = s->halign == 1 ? s->x : s->halign == 2 ? s->x - width : s->x - width / 2;
         int cell = static_cast<int>(width * across / count);
-        print_text_now(escp.x + static_cast<int>(left * across), text_top, cell,
+        print_text_now(printer.x + static_cast<int>(left * across), text_top, cell,
                        reinterpret_cast<const char *>(s->text), count);
     }
-    escp.x += static_cast<int>(vector->width * across);
+    printer.x += static_cast<int>(vector->width * across);
 }
 
 static void print_barcode(void)
@@ -157,3 +159,5 @@ bool barcode_command(uint8_t, const uint8_t *p, int)
         take_data(block_left, take_barcode_byte);
     return true;
 }
+
+} // namespace escp

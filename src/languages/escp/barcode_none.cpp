@@ -5,6 +5,8 @@
  */
 #include "state.h"
 
+namespace escp {
+
 static thread_local bool refused;
 
 const char *barcode_refusal(void)
@@ -29,3 +31,5 @@ bool barcode_command(uint8_t, const uint8_t *p, int)
         take_data(word(p), skip);
     return true;
 }
+
+} // namespace escp

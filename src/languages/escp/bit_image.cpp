@@ -6,6 +6,8 @@
  */
 #include "state.h"
 
+namespace escp {
+
 struct image_mode {
     int mode;     /* ESC * m */
     int dpi;      /* across */
@@ -34,15 +36,15 @@ static bool take_column_byte(uint8_t byte)
     if (column_read < image.bytes)
         return true;
     column_read = 0;
-    if (drawn && escp.x < escp.right_margin) {
-        int pin_pitch = escp.printer_class == CLASS_FX ? INCH / 72 : INCH / image.pins_dpi;
+    if (drawn && printer.x < printer.right_margin) {
+        int pin_pitch = printer.printer_class == CLASS_FX ? INCH / 72 : INCH / image.pins_dpi;
         int pins = nine_pin ? 9 : image.bytes * 8;
         for (int pin = 0; pin < pins; pin++)
             if (column[pin / 8] & (0x80 >> (pin % 8)))
-                strike(escp.x, escp.y + pin * pin_pitch, escp.inks);
+                strike(printer.x, printer.y + pin * pin_pitch, printer.inks);
     }
     if (drawn)
-        escp.x += INCH / image.dpi;
+        printer.x += INCH / image.dpi;
     return true;
 }
 
@@ -56,7 +58,7 @@ static void start_image(int mode, long columns, bool ninth)
     if (ninth)
         image.bytes = 2;
     /* A 9-pin printer has no 24-pin modes: it takes their data only. */
-    drawn = rendering() && !(escp.printer_class == CLASS_FX && image.bytes > 2);
+    drawn = rendering() && !(printer.printer_class == CLASS_FX && image.bytes > 2);
     column_read = 0;
     take_data(columns * image.bytes, take_column_byte);
 }
@@ -86,3 +88,5 @@ bool bit_image(uint8_t command, const uint8_t *p, int)
     }
     return true;
 }
+
+} // namespace escp

@@ -11,6 +11,8 @@
 #include "interpreter.h"
 #include "state.h"
 
+namespace escp {
+
 enum shape : uint8_t {
     FIXED,   /* count bytes */
     LIST,    /* rising bytes up to a NUL, at most count of them */
@@ -174,7 +176,7 @@ static const command control_codes[] = {
     {0x18, FIXED, 0, CLASS_ALL, control_table, "CAN: empties the line buffer"},
 };
 
-thread_local escp_state escp;
+thread_local escp_state printer;
 
 /* The reader. */
 static thread_local enum {
@@ -204,8 +206,6 @@ static thread_local long remote_left;
 static thread_local bool escape_seen[256], control_seen[256];
 static thread_local int unknown_commands;
 
-thread_local bool (*escp_page_done)(void);
-
 static const command *find(const command *table, size_t size, uint8_t code)
 {
     for (size_t i = 0; i < size; i++)
@@ -230,7 +230,7 @@ bool rendering(void)
 static bool carry_out(void)
 {
     state = TEXT;
-    rendered = (current->classes & escp.printer_class) != 0;
+    rendered = (current->classes & printer.printer_class) != 0;
     if (!rendered)
         unknown_commands++;
     if (!rendered && current->form != DATA && current->handler != remote_mode)
@@ -343,13 +343,13 @@ static void remote_byte(uint8_t byte)
 
 static bool text_byte(uint8_t byte)
 {
-    if (byte >= 0x80 && byte < 0xa0 && escp.upper_controls)
+    if (byte >= 0x80 && byte < 0xa0 && printer.upper_controls)
         byte &= 0x7f;
     if (byte == 0x1b) {
         state = ESCAPE;
         return true;
     }
-    if (byte == 0x1c && escp.printer_class != CLASS_FX) { /* an FX ignores FS */
+    if (byte == 0x1c && printer.printer_class != CLASS_FX) { /* an FX ignores FS */
         control_seen[byte] = true;
         state = FS_PREFIX;
         return true;
@@ -365,6 +365,12 @@ static bool text_byte(uint8_t byte)
     parameters_read = 0;
     return carry_out();
 }
+
+} // namespace escp
+
+using namespace escp;
+
+thread_local bool (*escp_page_done)(void);
 
 bool escp_byte(uint8_t byte)
 {

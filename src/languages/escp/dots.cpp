@@ -8,6 +8,8 @@
 #include "models.h"
 #include "state.h"
 
+namespace escp {
+
 /* Units to the page's pixels in 1/16, for page_dot: a place to the
  * sixteenth it lies in; a droplet's diameter to the nearest (nearest), as
  * the smallest are about a pixel across, where a sixteenth cut off is a
@@ -20,7 +22,7 @@ static int sixteenths(long long units, int dpi, bool nearest = false)
 /* The pins' dots, the pin and the page's resolution looked up once. */
 void strike_dots(int x, int y, const strike_offset *offsets, size_t count, page_dot_at *dots)
 {
-    int diameter = pin_diameter(escp.printer_class);
+    int diameter = pin_diameter(printer.printer_class);
     int across = page_dpi_across(), down = page_dpi_down();
     int size_across = sixteenths(diameter, across), size_down = sixteenths(diameter, down);
     for (size_t i = 0; i < count; i++)
@@ -65,17 +67,18 @@ static thread_local struct {
 
 static void find_sizes(int cell_across, int cell_down)
 {
-    if (sizes.model == escp.model && sizes.dot_code == escp.dot_code &&
+    if (sizes.model == printer.model && sizes.dot_code == printer.dot_code &&
         sizes.cell_across == cell_across && sizes.cell_down == cell_down &&
         sizes.dpi_across == page_dpi_across() && sizes.dpi_down == page_dpi_down())
         return;
-    sizes = {escp.model,        escp.dot_code,   cell_across, cell_down,
-             page_dpi_across(), page_dpi_down(), {},          {}};
+    sizes = {printer.model,     printer.dot_code, cell_across, cell_down,
+             page_dpi_across(), page_dpi_down(),  {},          {}};
     for (int size = 1; size <= 3; size++) {
-        int diameter = droplet_diameter(*escp.model, escp.dot_code, cell_across, cell_down, size);
+        int diameter =
+            droplet_diameter(*printer.model, printer.dot_code, cell_across, cell_down, size);
         for (int plane = 0; plane < PAGE_INKS; plane++)
             for (int light = 0; light < 2; light++) {
-                int drawn = light ? light_diameter(*escp.model, plane, diameter) : diameter;
+                int drawn = light ? light_diameter(*printer.model, plane, diameter) : diameter;
                 sizes.across[size][plane][light] = sixteenths(drawn, sizes.dpi_across, true);
                 sizes.down[size][plane][light] = sixteenths(drawn, sizes.dpi_down, true);
             }
@@ -84,7 +87,7 @@ static void find_sizes(int cell_across, int cell_down)
 
 void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned inks, bool light)
 {
-    const escp2_model &model = *escp.model;
+    const escp2_model &model = *printer.model;
     find_sizes(cell_across, cell_down);
     size = size < 1 ? 1 : size > 3 ? 3 : size;
     int centre_down = (cell_across < cell_down ? cell_across : cell_down) / 2;
@@ -103,3 +106,5 @@ void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned in
                  sizes.down[size][plane][light], 1u << plane);
     }
 }
+
+} // namespace escp

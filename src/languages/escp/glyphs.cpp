@@ -16,6 +16,8 @@
 #include "glyphs.h"
 #include "state.h"
 
+namespace escp {
+
 /* The print head of each class: how far emphasized strikes each dot again
  * to the right, how far double-strike's second pass is lower, how thick a
  * score line is. An FX moves half a dot (1/120 inch) and 1/216 inch (FX
@@ -33,7 +35,7 @@ static const head_facts heads[] = {
 static const head_facts &head(void)
 {
     for (const head_facts &h : heads)
-        if (h.bit == escp.printer_class)
+        if (h.bit == printer.printer_class)
             return h;
     return heads[0];
 }
@@ -200,7 +202,7 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
                p.down,
                p.copies_across | static_cast<long long>(p.copies_down) << 32,
                p.step_across | static_cast<long long>(p.step_down) << 32,
-               op.style | static_cast<long long>(escp.printer_class) << 32,
+               op.style | static_cast<long long>(printer.printer_class) << 32,
                block_x | static_cast<long long>(block_y) << 32,
                pin.across | static_cast<long long>(pin.down) << 32,
                floor_mod(p.x, block_x) | static_cast<long long>(floor_mod(p.y, block_y)) << 32};
@@ -373,3 +375,5 @@ int character_height(const print_op &op)
         return glyph_height(g, op);
     return op.font->rows * (INCH / op.font->dpi_down);
 }
+
+} // namespace escp

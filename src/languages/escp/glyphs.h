@@ -6,6 +6,8 @@
 
 #include "fonts.h"
 
+namespace escp {
+
 /*
  * Where a character becomes dots: a printed character as the line buffer
  * holds it, and the one function that strikes its glyph's dots, with the
@@ -55,5 +57,7 @@ void draw_character(const print_op &op);
 /* The character's height on the paper, in units: its glyph's rows as the
  * modes scale them. */
 int character_height(const print_op &op);
+
+} // namespace escp
 
 #endif

@@ -28,6 +28,8 @@
 
 #include "state.h"
 
+namespace escp {
+
 int pin_diameter(unsigned printer_class)
 {
     /* the LQ-800 manual's technical data: 24 wires of 0.2 mm. The FX's wires
@@ -190,3 +192,5 @@ int light_diameter(const escp2_model &model, int plane, int diameter)
         permille = 333;
     return static_cast<int>(lround(diameter * std::sqrt(permille / 1000.0)));
 }
+
+} // namespace escp

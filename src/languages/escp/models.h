@@ -2,6 +2,8 @@
 #ifndef ESCPRINT_ESCP_MODELS_H
 #define ESCPRINT_ESCP_MODELS_H
 
+namespace escp {
+
 /*
  * Facts about the printers the virtual printer stands in for: the size of
  * the dots their pins and droplets leave and where each colour's nozzles
@@ -58,5 +60,7 @@ int droplet_diameter(const escp2_model &model, int dot_code, int cell_across, in
  * keeps a bit an ink and an area's share of inked pixels is its shade. A
  * model without light inks, or another plane, takes the common figure. */
 int light_diameter(const escp2_model &model, int plane, int diameter);
+
+} // namespace escp
 
 #endif

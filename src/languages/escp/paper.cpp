@@ -8,10 +8,12 @@
 #include "models.h"
 #include "state.h"
 
+namespace escp {
+
 /* What escp_choose chose; FX on letter until then. */
 static thread_local escp_printer_class chosen_class = ESCP_FX;
 static thread_local escp_paper chosen_paper = ESCP_LETTER;
-static const escp2_model *chosen_model = generic_escp2_model();
+static thread_local const escp2_model *chosen_model = generic_escp2_model();
 static thread_local bool fine_raster; /* an ESC/P2 job asked for 720 dots an inch */
 static thread_local bool
     ended_by_feed; /* the page length ended the last page, and nothing is printed since */
@@ -37,6 +39,10 @@ static const class_geometry &geometry(void)
     return geometries[chosen_class];
 }
 
+} // namespace escp
+
+using namespace escp;
+
 void escp_choose(escp_printer_class printer_class, escp_paper paper)
 {
     chosen_class = printer_class;
@@ -54,11 +60,13 @@ bool escp_choose_model(const char *name)
     return true;
 }
 
+namespace escp {
+
 /* A length the job states for the sheet, less what the model's driver adds
  * to it. */
 static long sheet_length(long stated)
 {
-    return stated > escp.model->extra_length ? stated - escp.model->extra_length : stated;
+    return stated > printer.model->extra_length ? stated - printer.model->extra_length : stated;
 }
 
 void paper_defaults(void)
@@ -70,26 +78,27 @@ void paper_defaults(void)
         {INCH * 210 * 10 / 254, INCH * 2970 / 254}, /* A4, 210 by 297 mm */
         {INCH * 17 / 2, INCH * 14},                 /* legal */
     };
-    escp.printer_class = geometry().bit;
-    escp.paper_width = sizes[chosen_paper][0];
-    escp.paper_length = sizes[chosen_paper][1];
-    escp.left_edge = geometry().left_edge;
-    if (escp.left_edge < 0) /* the print head's 80 pica columns */
-        escp.left_edge = escp.paper_width > 8 * INCH ? (escp.paper_width - 8 * INCH) / 2 : 0;
-    escp.page_length = escp.paper_length;
-    escp.top_margin = geometry().top_of_form;
-    escp.bottom_margin = 0;
-    escp.skip_length = 0;
-    escp.left_margin = escp.left_edge;
-    escp.right_margin = escp.left_edge + 8 * INCH;
-    escp.line_spacing = INCH / 6;
-    escp.vertical_tab_count = 0;
-    escp.unit_page = escp.unit_down = INCH / 360;
-    escp.unit_across = 0; /* each command's own until ESC ( U */
-    escp.raster_down = escp.raster_across = INCH / 360;
-    escp.x = escp.left_margin;
-    escp.model = chosen_model;
-    escp.dot_code = -1;
+    printer.printer_class = geometry().bit;
+    printer.paper_width = sizes[chosen_paper][0];
+    printer.paper_length = sizes[chosen_paper][1];
+    printer.left_edge = geometry().left_edge;
+    if (printer.left_edge < 0) /* the print head's 80 pica columns */
+        printer.left_edge =
+            printer.paper_width > 8 * INCH ? (printer.paper_width - 8 * INCH) / 2 : 0;
+    printer.page_length = printer.paper_length;
+    printer.top_margin = geometry().top_of_form;
+    printer.bottom_margin = 0;
+    printer.skip_length = 0;
+    printer.left_margin = printer.left_edge;
+    printer.right_margin = printer.left_edge + 8 * INCH;
+    printer.line_spacing = INCH / 6;
+    printer.vertical_tab_count = 0;
+    printer.unit_page = printer.unit_down = INCH / 360;
+    printer.unit_across = 0; /* each command's own until ESC ( U */
+    printer.raster_down = printer.raster_across = INCH / 360;
+    printer.x = printer.left_margin;
+    printer.model = chosen_model;
+    printer.dot_code = -1;
 }
 
 int pixel_across(int units)
@@ -107,20 +116,20 @@ static void clear_page(void)
     int dpi_across = geometry().dpi_across, dpi_down = geometry().dpi_down;
     if (fine_raster)
         dpi_across = dpi_down = 720;
-    page_clear(static_cast<int>(static_cast<long long>(escp.paper_width) * dpi_across / INCH),
-               static_cast<int>(static_cast<long long>(escp.page_length) * dpi_down / INCH),
+    page_clear(static_cast<int>(static_cast<long long>(printer.paper_width) * dpi_across / INCH),
+               static_cast<int>(static_cast<long long>(printer.page_length) * dpi_down / INCH),
                dpi_across, dpi_down);
 }
 
 void new_page(void)
 {
     clear_page();
-    escp.y = escp.top_margin;
+    printer.y = printer.top_margin;
 }
 
 void ask_fine_raster(void)
 {
-    if (escp.printer_class != CLASS_ESCP2 || fine_raster)
+    if (printer.printer_class != CLASS_ESCP2 || fine_raster)
         return;
     fine_raster = true;
     if (!page_inked())
@@ -131,9 +140,9 @@ void ask_fine_raster(void)
  * perforation, or the bottom margin that ESC ( c set. */
 static int last_position(void)
 {
-    if (escp.bottom_margin > 0)
-        return escp.bottom_margin;
-    return escp.page_length - escp.skip_length;
+    if (printer.bottom_margin > 0)
+        return printer.bottom_margin;
+    return printer.page_length - printer.skip_length;
 }
 
 static bool end_page(void)
@@ -147,10 +156,10 @@ static bool end_page(void)
 bool feed(int units)
 {
     print_line();
-    escp.y += units;
-    if (escp.y < escp.top_margin)
-        escp.y = escp.top_margin;
-    if (escp.y < last_position())
+    printer.y += units;
+    if (printer.y < printer.top_margin)
+        printer.y = printer.top_margin;
+    if (printer.y < last_position())
         return true;
     bool kept = end_page();
     ended_by_feed = true;
@@ -159,9 +168,9 @@ bool feed(int units)
 
 bool line_feed(void)
 {
-    escp.x = escp.left_margin;
-    escp.double_width_line = false;
-    return feed(escp.line_spacing);
+    printer.x = printer.left_margin;
+    printer.double_width_line = false;
+    return feed(printer.line_spacing);
 }
 
 /* Drivers feed to the page's end, or a little past it, and then send a
@@ -169,13 +178,13 @@ bool line_feed(void)
  * nothing has been printed on since, it goes back to the top of form. */
 bool form_feed(void)
 {
-    escp.x = escp.left_margin;
-    escp.double_width_line = false;
+    printer.x = printer.left_margin;
+    printer.double_width_line = false;
     print_line();
     bool blank_after_feed = ended_by_feed && !page_inked();
     ended_by_feed = false;
     if (blank_after_feed) {
-        escp.y = escp.top_margin;
+        printer.y = printer.top_margin;
         return true;
     }
     return end_page();
@@ -183,14 +192,14 @@ bool form_feed(void)
 
 bool vertical_tab(void)
 {
-    if (escp.vertical_tab_count == 0)
+    if (printer.vertical_tab_count == 0)
         return line_feed();
-    for (int i = 0; i < escp.vertical_tab_count; i++) {
-        int stop = escp.top_margin + escp.vertical_tabs[i];
-        if (stop > escp.y) {
-            escp.x = escp.left_margin;
-            escp.double_width_line = false;
-            return feed(stop - escp.y);
+    for (int i = 0; i < printer.vertical_tab_count; i++) {
+        int stop = printer.top_margin + printer.vertical_tabs[i];
+        if (stop > printer.y) {
+            printer.x = printer.left_margin;
+            printer.double_width_line = false;
+            return feed(stop - printer.y);
         }
     }
     return form_feed();
@@ -199,15 +208,15 @@ bool vertical_tab(void)
 void carriage_return(void)
 {
     print_line();
-    escp.x = escp.left_margin;
+    printer.x = printer.left_margin;
 }
 
 /* The print position across, moved to x where that lies within the margins:
  * the printer ignores a move beyond them. */
 static void move_across(long long x)
 {
-    if (x >= escp.left_margin && x < escp.right_margin)
-        escp.x = static_cast<int>(x);
+    if (x >= printer.left_margin && x < printer.right_margin)
+        printer.x = static_cast<int>(x);
 }
 
 /* A new page length, if the printer takes it: more than nothing, and no more
@@ -217,9 +226,9 @@ static void set_page_length(long length)
     if (length <= 0 || length > 22L * INCH)
         return;
     print_line();
-    escp.page_length = static_cast<int>(length);
-    escp.skip_length = 0;
-    page_set_height(pixel_down(escp.page_length));
+    printer.page_length = static_cast<int>(length);
+    printer.skip_length = 0;
+    page_set_height(pixel_down(printer.page_length));
 }
 
 static bool page_length_in_inches(uint8_t byte)
@@ -231,79 +240,79 @@ static bool page_length_in_inches(uint8_t byte)
 /* The units of this class for ESC 3, ESC J and ESC A. */
 static int feed_unit(void)
 {
-    return escp.printer_class == CLASS_FX ? INCH / 216 : INCH / 180;
+    return printer.printer_class == CLASS_FX ? INCH / 216 : INCH / 180;
 }
 
 bool paper_command(uint8_t command, const uint8_t *p, int count)
 {
     const uint8_t n = p[0];
-    const int pin_pitch = escp.printer_class == CLASS_FX ? INCH / 72 : INCH / 60;
+    const int pin_pitch = printer.printer_class == CLASS_FX ? INCH / 72 : INCH / 60;
     switch (command) {
     case '0':
-        escp.line_spacing = INCH / 8;
+        printer.line_spacing = INCH / 8;
         break;
     case '1':
-        escp.line_spacing = INCH * 7 / 72;
+        printer.line_spacing = INCH * 7 / 72;
         break;
     case '2':
-        escp.line_spacing = INCH / 6;
+        printer.line_spacing = INCH / 6;
         break;
     case '3':
-        escp.line_spacing = n * feed_unit();
+        printer.line_spacing = n * feed_unit();
         break;
     case '+':
-        escp.line_spacing = n * (INCH / 360);
+        printer.line_spacing = n * (INCH / 360);
         break;
     case 'A':
-        escp.line_spacing = n * pin_pitch;
+        printer.line_spacing = n * pin_pitch;
         break;
     case 'J':
         return feed(n * feed_unit());
     case 'j':
         print_line();
-        escp.y -= n * feed_unit();
-        if (escp.y < escp.top_margin)
-            escp.y = escp.top_margin;
+        printer.y -= n * feed_unit();
+        if (printer.y < printer.top_margin)
+            printer.y = printer.top_margin;
         break;
     case 'C':
         if (n == 0) /* ESC C 0 n: in inches */
             take_data(1, page_length_in_inches);
         else
-            set_page_length(static_cast<long>(n) * escp.line_spacing);
+            set_page_length(static_cast<long>(n) * printer.line_spacing);
         break;
     case 'B': /* ESC B: stops in lines of the spacing in force, rising (the table's list) */
-        escp.vertical_tab_count = 0;
+        printer.vertical_tab_count = 0;
         for (int i = 0; i < count && i < 16; i++)
-            escp.vertical_tabs[escp.vertical_tab_count++] = p[i] * escp.line_spacing;
+            printer.vertical_tabs[printer.vertical_tab_count++] = p[i] * printer.line_spacing;
         break;
     case 'N':
-        if (n > 0 && n * escp.line_spacing < escp.page_length)
-            escp.skip_length = n * escp.line_spacing;
+        if (n > 0 && n * printer.line_spacing < printer.page_length)
+            printer.skip_length = n * printer.line_spacing;
         break;
     case 'O':
-        escp.skip_length = 0;
+        printer.skip_length = 0;
         break;
     case 'l':
-        if (escp.left_edge + n * pitch() < escp.right_margin)
-            escp.left_margin = escp.left_edge + n * pitch();
+        if (printer.left_edge + n * pitch() < printer.right_margin)
+            printer.left_margin = printer.left_edge + n * pitch();
         break;
     case 'Q': {
         /* Within the paper's width, however many columns that makes. */
-        int margin = escp.left_edge + n * pitch();
-        if (margin > escp.left_margin && margin <= escp.paper_width)
-            escp.right_margin = margin;
+        int margin = printer.left_edge + n * pitch();
+        if (margin > printer.left_margin && margin <= printer.paper_width)
+            printer.right_margin = margin;
         break;
     }
     case '$': {
-        int unit = escp.unit_across > 0 ? escp.unit_across : INCH / 60;
-        move_across(escp.left_margin + static_cast<long long>(word(p)) * unit);
+        int unit = printer.unit_across > 0 ? printer.unit_across : INCH / 60;
+        move_across(printer.left_margin + static_cast<long long>(word(p)) * unit);
         break;
     }
     case '\\': {
-        int unit = escp.unit_across > 0                                     ? escp.unit_across
-                   : escp.printer_class == CLASS_FX || !escp.letter_quality ? INCH / 120
-                                                                            : INCH / 180;
-        move_across(escp.x + static_cast<long long>(static_cast<int16_t>(word(p))) * unit);
+        int unit = printer.unit_across > 0 ? printer.unit_across
+                   : printer.printer_class == CLASS_FX || !printer.letter_quality ? INCH / 120
+                                                                                  : INCH / 180;
+        move_across(printer.x + static_cast<long long>(static_cast<int16_t>(word(p))) * unit);
         break;
     }
     default:
@@ -314,7 +323,7 @@ bool paper_command(uint8_t command, const uint8_t *p, int count)
 
 bool nec_line_spacing(uint8_t, const uint8_t *p, int)
 {
-    escp.line_spacing = p[0] * (INCH / 360);
+    printer.line_spacing = p[0] * (INCH / 360);
     return true;
 }
 
@@ -330,21 +339,22 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
     switch (command) {
     case 'U': /* m/3600 inch for every unit, m one of those the printer knows */
         if (count == 1 && (p[0] == 5 || (p[0] % 10 == 0 && p[0] >= 10 && p[0] <= 60))) {
-            escp.unit_page = escp.unit_down = escp.unit_across = p[0] * (INCH / 3600);
+            printer.unit_page = printer.unit_down = printer.unit_across = p[0] * (INCH / 3600);
         } else if (count == 5 && word(p + 3) > 0) {
             int base = word(p + 3); /* P V H are base/(their value) */
-            set_unit(&escp.unit_page, p[0] * INCH / base);
-            set_unit(&escp.unit_down, p[1] * INCH / base);
-            set_unit(&escp.unit_across, p[2] * INCH / base);
+            set_unit(&printer.unit_page, p[0] * INCH / base);
+            set_unit(&printer.unit_down, p[1] * INCH / base);
+            set_unit(&printer.unit_across, p[2] * INCH / base);
         }
-        if (escp.unit_down < INCH / 360 || (escp.unit_across > 0 && escp.unit_across < INCH / 360))
+        if (printer.unit_down < INCH / 360 ||
+            (printer.unit_across > 0 && printer.unit_across < INCH / 360))
             ask_fine_raster();
         break;
     case 'C':
         if (count == 2)
-            set_page_length(sheet_length(static_cast<long>(word(p)) * escp.unit_page));
+            set_page_length(sheet_length(static_cast<long>(word(p)) * printer.unit_page));
         else if (count == 4)
-            set_page_length(sheet_length(long_word(p) * escp.unit_page));
+            set_page_length(sheet_length(long_word(p) * printer.unit_page));
         break;
     case 'c': {
         long top = 0, bottom = 0;
@@ -359,27 +369,27 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
         } else {
             break;
         }
-        top *= escp.unit_page;
-        bottom *= escp.unit_page;
-        if (bottom > escp.page_length) /* past the sheet: it ends there */
-            bottom = escp.page_length;
+        top *= printer.unit_page;
+        bottom *= printer.unit_page;
+        if (bottom > printer.page_length) /* past the sheet: it ends there */
+            bottom = printer.page_length;
         if (top >= -INCH && top < bottom && bottom > 0) {
-            bool at_top = escp.y == escp.top_margin;
-            escp.top_margin = static_cast<int>(top);
-            escp.bottom_margin = static_cast<int>(bottom);
-            if (at_top || escp.y < escp.top_margin)
-                escp.y = escp.top_margin;
+            bool at_top = printer.y == printer.top_margin;
+            printer.top_margin = static_cast<int>(top);
+            printer.bottom_margin = static_cast<int>(bottom);
+            if (at_top || printer.y < printer.top_margin)
+                printer.y = printer.top_margin;
         }
         break;
     }
     case 'S':
         if (count == 8) {
-            long width = long_word(p) * escp.unit_page;
-            long length = sheet_length(long_word(p + 4) * escp.unit_page);
+            long width = long_word(p) * printer.unit_page;
+            long length = sheet_length(long_word(p + 4) * printer.unit_page);
             if (width > 0 && width <= 22L * INCH && length > 0 && length <= 22L * INCH) {
-                escp.paper_width = static_cast<int>(width);
-                escp.paper_length = escp.page_length = static_cast<int>(length);
-                page_set_height(pixel_down(escp.page_length));
+                printer.paper_width = static_cast<int>(width);
+                printer.paper_length = printer.page_length = static_cast<int>(length);
+                page_set_height(pixel_down(printer.page_length));
             }
         }
         break;
@@ -387,32 +397,32 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
         long to = count == 2 ? word(p) : count == 4 ? long_word(p) : -1;
         if (to < 0)
             break;
-        to = escp.top_margin + to * escp.unit_down;
+        to = printer.top_margin + to * printer.unit_down;
         print_line();
         if (to >= last_position())
-            return feed(last_position() - escp.y);
-        escp.y = static_cast<int>(to);
+            return feed(last_position() - printer.y);
+        printer.y = static_cast<int>(to);
         break;
     }
     case 'v': {
         long by = count == 2   ? static_cast<int16_t>(word(p))
                   : count == 4 ? static_cast<int32_t>(long_word(p))
                                : 0;
-        by *= escp.unit_down;
+        by *= printer.unit_down;
         /* Further than a page either way is as far as the page goes. */
-        if (by > escp.page_length || by < -escp.page_length)
-            by = by > 0 ? escp.page_length : -escp.page_length;
+        if (by > printer.page_length || by < -printer.page_length)
+            by = by > 0 ? printer.page_length : -printer.page_length;
         return feed(static_cast<int>(by));
     }
     case '$': /* ESC ( $ m1..m4: from the left margin, in the unit across */
         if (count == 4)
-            move_across(escp.left_margin +
+            move_across(printer.left_margin +
                         static_cast<long long>(long_word(p)) *
-                            (escp.unit_across > 0 ? escp.unit_across : INCH / 360));
+                            (printer.unit_across > 0 ? printer.unit_across : INCH / 360));
         break;
     case '\\': /* ESC ( \ rL rH mL mH: m (signed) in units of 1/r inch */
         if (count == 4 && word(p) > 0)
-            move_across(escp.x +
+            move_across(printer.x +
                         static_cast<long long>(static_cast<int16_t>(word(p + 2))) * INCH / word(p));
         break;
     default:
@@ -420,3 +430,5 @@ bool paper_extended(uint8_t command, const uint8_t *p, int count)
     }
     return true;
 }
+
+} // namespace escp

@@ -6,6 +6,8 @@
 #include "../../page/page.h"
 #include "state.h"
 
+namespace escp {
+
 /* ESC r n and ESC ( r: the inks of each colour number. */
 unsigned colour_inks(uint8_t colour)
 {
@@ -56,7 +58,7 @@ static void draw_byte(uint8_t byte)
      * higher than the job sends them (droplet), so up to an inch beyond
      * the sheet is kept for it to draw from. */
     long long row_at = band.top + static_cast<long long>(row) * band.cell_down;
-    if (row_at < -INCH || row_at >= escp.page_length + static_cast<long long>(INCH))
+    if (row_at < -INCH || row_at >= printer.page_length + static_cast<long long>(INCH))
         return;
     int y = static_cast<int>(row_at);
     int mask = (1 << band.bits) - 1;
@@ -65,8 +67,8 @@ static void draw_byte(uint8_t byte)
         if (size == 0)
             continue;
         int x = clamp_to(band.left + static_cast<long long>(first + dot) * band.cell_across,
-                         escp.paper_width);
-        if (x >= escp.paper_width)
+                         printer.paper_width);
+        if (x >= printer.paper_width)
             return;
         if (band.bits == 1) /* 1-bit data is the large droplet */
             size = 3;
@@ -114,8 +116,8 @@ static void start_band(int compression, long row_bytes, long rows, int bits)
     band.bits = bits;
     band.row_bytes = row_bytes;
     band.rows = rows;
-    band.left = escp.x;
-    band.top = escp.y;
+    band.left = printer.x;
+    band.top = printer.y;
     band.at = 0;
     band.counter_next = true;
     band.drawn = rendering();
@@ -130,9 +132,9 @@ static void start_band(int compression, long row_bytes, long rows, int bits)
     print_line();
     take_data(band.compressed ? -1 : row_bytes * rows, take_raster_byte);
     if (band.drawn)
-        escp.x =
-            clamp_to(escp.x + static_cast<long long>(row_bytes) * (8 / bits) * band.cell_across,
-                     escp.paper_width);
+        printer.x =
+            clamp_to(printer.x + static_cast<long long>(row_bytes) * (8 / bits) * band.cell_across,
+                     printer.paper_width);
 }
 
 /* ESC . c v h m nL nH: m rows of nL + 256 nH dots at 3600/v by 3600/h
@@ -141,8 +143,8 @@ static bool raster_band(const uint8_t *p)
 {
     band.cell_down = p[1] * (INCH / 3600);
     band.cell_across = p[2] * (INCH / 3600);
-    band.inks = escp.inks;
-    band.light = escp.light;
+    band.inks = printer.inks;
+    band.light = printer.light;
     if (rendering() && (p[1] == 5 || p[2] == 5))
         ask_fine_raster();
     start_band(p[0], (p[4] + 256L * p[5] + 7) / 8, p[3], 1);
@@ -159,8 +161,8 @@ static bool take_transfer_header(uint8_t byte)
     if (transfer_read < 7)
         return true;
     const uint8_t *p = transfer;
-    band.cell_down = escp.raster_down;
-    band.cell_across = escp.raster_across;
+    band.cell_down = printer.raster_down;
+    band.cell_across = printer.raster_across;
     band.inks = colour_inks(p[0] & 0x0f);
     band.light = (p[0] & 0x10) != 0; /* light cyan 0x12, light magenta 0x11 */
     start_band(p[1], word(p + 3), word(p + 5), p[2] == 2 ? 2 : 1);
@@ -171,7 +173,7 @@ static bool take_transfer_header(uint8_t byte)
  * print mode, ESC i n. */
 static bool raster_transfer(const uint8_t *p)
 {
-    if (escp.printer_class != CLASS_ESCP2)
+    if (printer.printer_class != CLASS_ESCP2)
         return true;
     transfer[0] = p[0];
     transfer_read = 1;
@@ -187,22 +189,22 @@ bool raster_command(uint8_t command, const uint8_t *p, int count)
     case 'i':
         return raster_transfer(p);
     case 'r': /* ESC r n, or ESC ( r d n: d 1 the light ink of cyan or magenta */
-        escp.inks = colour_inks(count == 2 ? p[1] : p[0]);
-        escp.light = count == 2 && p[0] == 1 && (p[1] == 1 || p[1] == 2);
+        printer.inks = colour_inks(count == 2 ? p[1] : p[0]);
+        printer.light = count == 2 && p[0] == 1 && (p[1] == 1 || p[1] == 2);
         break;
     case 'e': /* ESC ( e 02 00 00 d: the droplets' size, or the set of variable ones */
         if (count == 2)
-            escp.dot_code = p[1];
+            printer.dot_code = p[1];
         break;
     case 'G': /* ESC ( G */
-        escp.graphics_mode = count >= 1 && p[0] == 1;
+        printer.graphics_mode = count >= 1 && p[0] == 1;
         break;
     case 'D': { /* ESC ( D rL rH v h: the raster's resolution, r/v down by r/h across */
         int base = word(p);
         if (count != 4 || base == 0 || p[2] == 0 || p[3] == 0)
             break;
-        escp.raster_down = static_cast<int>(static_cast<long>(INCH) * p[2] / base);
-        escp.raster_across = static_cast<int>(static_cast<long>(INCH) * p[3] / base);
+        printer.raster_down = static_cast<int>(static_cast<long>(INCH) * p[2] / base);
+        printer.raster_across = static_cast<int>(static_cast<long>(INCH) * p[3] / base);
         if (base / p[3] >= 720)
             ask_fine_raster();
         break;
@@ -212,3 +214,5 @@ bool raster_command(uint8_t command, const uint8_t *p, int count)
     }
     return true;
 }
+
+} // namespace escp

@@ -15,6 +15,8 @@
 
 #include "state.h"
 
+namespace escp {
+
 const int SEED_BYTES = 4096; /* 22 inches of 1/1440 dots */
 const int COLOURS = 8;
 const long ROWS_MAX = 22L * 2880; /* 22 inches of the finest rows */
@@ -44,7 +46,7 @@ static void print_rows(void)
     if (!stream.drawn)
         return;
     long long y = stream.top + static_cast<long long>(stream.row) * stream.cell_down;
-    if (y < -INCH || y >= escp.page_length + static_cast<long long>(INCH))
+    if (y < -INCH || y >= printer.page_length + static_cast<long long>(INCH))
         return;
     for (int colour = 0; colour < COLOURS; colour++) {
         if (!stream.used[colour])
@@ -57,7 +59,7 @@ static void print_rows(void)
                     continue;
                 long long x =
                     stream.left + (static_cast<long long>(at) * 8 + bit) * stream.cell_across;
-                if (x >= escp.paper_width)
+                if (x >= printer.paper_width)
                     return;
                 droplet(static_cast<int>(x), static_cast<int>(y), stream.cell_across,
                         stream.cell_down, 3, inks, false);
@@ -155,7 +157,7 @@ static bool end_of_data(long)
     /* the rows moved the paper */
     long long y = stream.top + static_cast<long long>(stream.row) * stream.cell_down;
     if (stream.drawn)
-        escp.y = y < escp.page_length ? static_cast<int>(y) : escp.page_length;
+        printer.y = y < printer.page_length ? static_cast<int>(y) : printer.page_length;
     return false;
 }
 
@@ -253,3 +255,5 @@ void take_raster_commands(bool delta, int left, int top, int cell_across, int ce
     stream.in_bytes = true;
     take_data(-1, take_command_byte);
 }
+
+} // namespace escp

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace escp {
+
 /*
  * Inside the virtual printer: its state, which the command table's handlers
  * share, and the functions by which the handlers of one concern (text, bit
@@ -76,7 +78,7 @@ struct escp_state {
 };
 
 /* The one virtual printer: escp_reset sets it up, the handlers change it. */
-extern thread_local escp_state escp;
+extern thread_local escp_state printer;
 
 /* The numbers of a command's parameters, low byte first as every count and
  * position is sent: two bytes, and four. */
@@ -221,5 +223,7 @@ unsigned colour_inks(uint8_t colour);
  * size given, up to its EXIT; drawn false takes it without drawing. */
 void take_raster_commands(bool delta, int left, int top, int cell_across, int cell_down,
                           bool drawn);
+
+} // namespace escp
 
 #endif

@@ -15,6 +15,8 @@
 #include "glyphs.h"
 #include "state.h"
 
+namespace escp {
+
 /* Text waits in the line buffer until the line is printed (CR, LF, FF, VT,
  * ESC J), so that CAN can still take it back, as on the printer. */
 static thread_local print_op line[4096];
@@ -22,41 +24,41 @@ static thread_local int line_ops;
 
 static void default_tabs(void)
 {
-    escp.tab_count = 0;
-    for (int stop = 8 * (INCH / 10); escp.tab_count < 32; stop += 8 * (INCH / 10))
-        escp.tab_stops[escp.tab_count++] = stop;
+    printer.tab_count = 0;
+    for (int stop = 8 * (INCH / 10); printer.tab_count < 32; stop += 8 * (INCH / 10))
+        printer.tab_stops[printer.tab_count++] = stop;
 }
 
 void text_defaults(void)
 {
-    escp.elite = escp.condensed = escp.fifteen = escp.emphasized = false;
-    escp.double_strike = escp.italic = escp.underline = false;
-    escp.double_width = escp.double_width_line = escp.double_height = false;
-    escp.proportional = false;
+    printer.elite = printer.condensed = printer.fifteen = printer.emphasized = false;
+    printer.double_strike = printer.italic = printer.underline = false;
+    printer.double_width = printer.double_width_line = printer.double_height = false;
+    printer.proportional = false;
     /* A 24-pin printer is set to letter quality as it comes; a 9-pin one
      * prints draft. */
-    escp.letter_quality = escp.printer_class != CLASS_FX;
-    escp.typeface = 0;
-    escp.script_position = 0;
-    escp.extra_space = 0;
-    escp.set_pitch = escp.motion_index = escp.point_size = 0;
-    escp.character_style = escp.score_lines = escp.justification = 0;
+    printer.letter_quality = printer.printer_class != CLASS_FX;
+    printer.typeface = 0;
+    printer.script_position = 0;
+    printer.extra_space = 0;
+    printer.set_pitch = printer.motion_index = printer.point_size = 0;
+    printer.character_style = printer.score_lines = printer.justification = 0;
     /* The tables as they come: italic, PC437, the downloaded characters,
      * PC437; an FX starts in the italic table, the others in PC437. */
-    escp.tables[0] = TABLE_ITALIC;
-    escp.tables[1] = CODE_PAGE_437;
-    escp.tables[2] = TABLE_USER_DEFINED;
-    escp.tables[3] = CODE_PAGE_437;
-    escp.table = escp.printer_class == CLASS_FX ? 0 : 1;
-    escp.international = 0;
-    escp.user_defined = false;
+    printer.tables[0] = TABLE_ITALIC;
+    printer.tables[1] = CODE_PAGE_437;
+    printer.tables[2] = TABLE_USER_DEFINED;
+    printer.tables[3] = CODE_PAGE_437;
+    printer.table = printer.printer_class == CLASS_FX ? 0 : 1;
+    printer.international = 0;
+    printer.user_defined = false;
     /* Codes 0x80-0x9F are control codes where the printer starts in the
      * italic table, characters where it starts in a graphics one (the
      * Epson manuals' ESC 6 and ESC 7). */
-    escp.upper_controls = escp.tables[escp.table] == TABLE_ITALIC;
-    escp.inks = INK_BLACK;
-    escp.light = false;
-    escp.graphics_mode = false;
+    printer.upper_controls = printer.tables[printer.table] == TABLE_ITALIC;
+    printer.inks = INK_BLACK;
+    printer.light = false;
+    printer.graphics_mode = false;
     default_tabs();
     user_characters_reset();
     line_ops = 0; /* the printer clears its buffer */
@@ -64,13 +66,13 @@ void text_defaults(void)
 
 int pitch(void)
 {
-    if (escp.set_pitch > 0)
-        return escp.set_pitch;
-    if (escp.condensed)
-        return escp.elite ? INCH / 20 : INCH * 7 / 120; /* 20 and 17.14 characters an inch */
-    if (escp.fifteen)
+    if (printer.set_pitch > 0)
+        return printer.set_pitch;
+    if (printer.condensed)
+        return printer.elite ? INCH / 20 : INCH * 7 / 120; /* 20 and 17.14 characters an inch */
+    if (printer.fifteen)
         return INCH / 15;
-    return escp.elite ? INCH / 12 : INCH / 10;
+    return printer.elite ? INCH / 12 : INCH / 10;
 }
 
 /* Proportional spacing, where the typeface has it: Courier (ESC k 2) is
@@ -78,7 +80,7 @@ int pitch(void)
  * Roman. */
 static bool proportional(void)
 {
-    return escp.proportional && escp.typeface != 2;
+    return printer.proportional && printer.typeface != 2;
 }
 
 /* The font the modes select: draft or the typeface, on the class's grid,
@@ -86,22 +88,22 @@ static bool proportional(void)
  * ESC c spaces it) and its monospaced form otherwise. */
 static const printer_font *current_font(void)
 {
-    bool sans = escp.typeface == 1, spaced = proportional();
-    switch (escp.printer_class) {
+    bool sans = printer.typeface == 1, spaced = proportional();
+    switch (printer.printer_class) {
     case CLASS_FX:
-        if (!escp.letter_quality)
+        if (!printer.letter_quality)
             return &font_draft_fx;
         if (spaced)
             return sans ? &font_sans_proportional_fx : &font_roman_proportional_fx;
         return sans ? &font_sans_fx : &font_roman_fx;
     case CLASS_LQ:
-        if (!escp.letter_quality)
+        if (!printer.letter_quality)
             return &font_draft_lq;
         if (spaced)
             return sans ? &font_sans_proportional_lq : &font_roman_proportional_lq;
         return sans ? &font_sans_lq : &font_roman_lq;
     default:
-        if (!escp.letter_quality)
+        if (!printer.letter_quality)
             return &font_draft_lq;
         if (spaced)
             return sans ? &font_sans_proportional_escp2 : &font_roman_proportional_escp2;
@@ -112,14 +114,14 @@ static const printer_font *current_font(void)
 /* The point size's scale against the 10.5 points the fonts are drawn at. */
 static int size_scale(void)
 {
-    if (escp.point_size == 0 || !escp.letter_quality)
+    if (printer.point_size == 0 || !printer.letter_quality)
         return 100;
-    return static_cast<int>(escp.point_size * 100 / 21);
+    return static_cast<int>(printer.point_size * 100 / 21);
 }
 
 static bool wide(void)
 {
-    return escp.double_width || escp.double_width_line;
+    return printer.double_width || printer.double_width_line;
 }
 
 /* The glyph's cell, in the pitch or, proportional, the character's own
@@ -141,16 +143,16 @@ static int cell_width(const print_op &op)
     const font_glyph *glyph = find_glyph(*op.font, op.character);
     int advance = glyph != nullptr ? glyph->advance : op.font->dpi_across / 10;
     long width = static_cast<long>(advance) * (INCH / op.font->dpi_across) * op.size / 100;
-    if (escp.condensed) /* condensed proportional type is about half as wide */
+    if (printer.condensed) /* condensed proportional type is about half as wide */
         width = width * 6 / 10;
     return static_cast<int>(wide() ? width * 2 : width);
 }
 
 static int character_width(int cell)
 {
-    if (escp.motion_index > 0) /* ESC c: every character moves the head as far */
-        return escp.motion_index;
-    return cell + escp.extra_space;
+    if (printer.motion_index > 0) /* ESC c: every character moves the head as far */
+        return printer.motion_index;
+    return cell + printer.extra_space;
 }
 
 /* The line's text for the page's text layer: a run for each stretch of
@@ -202,7 +204,7 @@ void print_text_now(int x, int y, int width, const char *text, int count)
                        static_cast<uint8_t>(text[i]),
                        current_font(),
                        0,
-                       static_cast<uint8_t>(escp.inks),
+                       static_cast<uint8_t>(printer.inks),
                        0,
                        100};
         draw_character(op);
@@ -219,18 +221,18 @@ void print_text_now(int x, int y, int width, const char *text, int count)
  * the right margin. */
 static void justify(bool wrapped)
 {
-    if (line_ops == 0 || escp.justification == 0)
+    if (line_ops == 0 || printer.justification == 0)
         return;
     int first = line[0].x, last = line[0].x + line[0].width;
     for (int i = 1; i < line_ops; i++) {
         first = std::min(first, line[i].x);
         last = std::max(last, line[i].x + line[i].width);
     }
-    int free = escp.right_margin - last;
+    int free = printer.right_margin - last;
     if (free <= 0)
         return;
-    if (escp.justification == 1 || escp.justification == 2) {
-        int shift = escp.justification == 2 ? free : (free - (first - escp.left_margin)) / 2;
+    if (printer.justification == 1 || printer.justification == 2) {
+        int shift = printer.justification == 2 ? free : (free - (first - printer.left_margin)) / 2;
         for (int i = 0; i < line_ops; i++)
             line[i].x += shift;
         return;
@@ -264,29 +266,29 @@ void print_line(void)
 void cancel_line(void)
 {
     line_ops = 0;
-    escp.x = escp.left_margin;
+    printer.x = printer.left_margin;
 }
 
 static uint16_t text_style(void)
 {
-    int style = escp.script_position;
-    if (escp.emphasized)
+    int style = printer.script_position;
+    if (printer.emphasized)
         style |= STYLE_EMPHASIZED;
-    if (escp.double_strike)
+    if (printer.double_strike)
         style |= STYLE_DOUBLE_STRIKE;
-    if (escp.italic)
+    if (printer.italic)
         style |= STYLE_ITALIC;
-    if (escp.underline)
+    if (printer.underline)
         style |= STYLE_UNDERLINE;
     if (wide())
         style |= STYLE_WIDE;
-    if (escp.double_height)
+    if (printer.double_height)
         style |= STYLE_TALL;
-    if (escp.character_style & 1)
+    if (printer.character_style & 1)
         style |= STYLE_OUTLINE;
-    if (escp.character_style & 2)
+    if (printer.character_style & 2)
         style |= STYLE_SHADOW;
-    if (proportional() && escp.motion_index == 0)
+    if (proportional() && printer.motion_index == 0)
         style |= STYLE_PROPORTIONAL;
     return static_cast<uint16_t>(style);
 }
@@ -297,7 +299,7 @@ static uint16_t text_style(void)
 static uint32_t character_of(uint8_t code, bool *italic)
 {
     if (code >= 0x80) {
-        int table = escp.tables[escp.table];
+        int table = printer.tables[printer.table];
         if (table == TABLE_ITALIC || table == TABLE_USER_DEFINED) {
             if (code < 0xa0 || code == 0xff)
                 return 0;
@@ -308,29 +310,29 @@ static uint32_t character_of(uint8_t code, bool *italic)
     }
     for (int i = 0; i < 12; i++)
         if (international_positions[i] == code)
-            return international_sets[escp.international].characters[i];
+            return international_sets[printer.international].characters[i];
     return code;
 }
 
 bool print_character(uint8_t code)
 {
-    print_op op = {escp.x,
-                   escp.y,
+    print_op op = {printer.x,
+                   printer.y,
                    0,
                    0,
                    current_font(),
                    text_style(),
-                   static_cast<uint8_t>(escp.inks),
-                   static_cast<uint8_t>(escp.score_lines),
+                   static_cast<uint8_t>(printer.inks),
+                   static_cast<uint8_t>(printer.score_lines),
                    static_cast<int16_t>(size_scale())};
     glyph_dots dots;
     int left, right;
-    bool user_table = escp.tables[escp.table] == TABLE_USER_DEFINED && code >= 0x80;
+    bool user_table = printer.tables[printer.table] == TABLE_USER_DEFINED && code >= 0x80;
     uint8_t user_code = user_table ? static_cast<uint8_t>(code - 0x80) : code;
-    if ((escp.user_defined || user_table) &&
-        user_character(user_code, escp.letter_quality, &dots, &left, &right)) {
+    if ((printer.user_defined || user_table) &&
+        user_character(user_code, printer.letter_quality, &dots, &left, &right)) {
         op.character = user_code;
-        op.style |= STYLE_USER | (escp.letter_quality ? STYLE_USER_LQ : 0);
+        op.style |= STYLE_USER | (printer.letter_quality ? STYLE_USER_LQ : 0);
     } else {
         bool italic = false;
         op.character = character_of(code, &italic);
@@ -342,16 +344,16 @@ bool print_character(uint8_t code)
     op.width = cell_width(op);
     bool kept = true;
     int width = character_width(op.width);
-    if (escp.x + width > escp.right_margin) { /* the line is full: it wraps */
+    if (printer.x + width > printer.right_margin) { /* the line is full: it wraps */
         justify(true);
         kept = line_feed();
-        op.x = escp.x;
-        op.y = escp.y;
+        op.x = printer.x;
+        op.y = printer.y;
     }
     if (line_ops == static_cast<int>(sizeof line / sizeof line[0]))
         print_line();
     line[line_ops++] = op;
-    escp.x += width;
+    printer.x += width;
     return kept;
 }
 
@@ -360,16 +362,16 @@ void backspace(void)
     int back = character_width(wide() ? pitch() * 2 : pitch());
     if (line_ops > 0 && (line[line_ops - 1].style & STYLE_PROPORTIONAL))
         back = character_width(line[line_ops - 1].width);
-    escp.x = escp.x - back < escp.left_margin ? escp.left_margin : escp.x - back;
+    printer.x = printer.x - back < printer.left_margin ? printer.left_margin : printer.x - back;
 }
 
 void tab(void)
 {
-    for (int i = 0; i < escp.tab_count; i++) {
-        int stop = escp.left_margin + escp.tab_stops[i];
-        if (stop > escp.x) {
-            if (stop < escp.right_margin)
-                escp.x = stop;
+    for (int i = 0; i < printer.tab_count; i++) {
+        int stop = printer.left_margin + printer.tab_stops[i];
+        if (stop > printer.x) {
+            if (stop < printer.right_margin)
+                printer.x = stop;
             return;
         }
     }
@@ -378,9 +380,9 @@ void tab(void)
 /* Stops in columns of the pitch in force, rising (the table's list). */
 static void set_tabs(const uint8_t *stops, int count)
 {
-    escp.tab_count = 0;
+    printer.tab_count = 0;
     for (int i = 0; i < count; i++)
-        escp.tab_stops[escp.tab_count++] = stops[i] * pitch();
+        printer.tab_stops[printer.tab_count++] = stops[i] * pitch();
 }
 
 static bool take_character(uint8_t byte)
@@ -401,8 +403,8 @@ static void select_international(uint8_t n)
 {
     for (int i = 0; i < international_set_count; i++)
         if (international_sets[i].number == n &&
-            (international_sets[i].classes & escp.printer_class))
-            escp.international = i;
+            (international_sets[i].classes & printer.printer_class))
+            printer.international = i;
 }
 
 /* ESC t n: 0 to 3, or '0' to '3'; an FX has the italic and graphics
@@ -410,9 +412,9 @@ static void select_international(uint8_t n)
 static void select_table(uint8_t n)
 {
     int table = n >= '0' ? n - '0' : n;
-    int tables = escp.printer_class == CLASS_FX ? 2 : 4;
+    int tables = printer.printer_class == CLASS_FX ? 2 : 4;
     if (table >= 0 && table < tables)
-        escp.table = table;
+        printer.table = table;
 }
 
 /* ESC ( t nL nH d1 d2 d3: table d1 becomes the table d2 d3 registers. */
@@ -423,7 +425,7 @@ bool assign_table(uint8_t, const uint8_t *p, int count)
     int slot = p[0] >= '0' ? p[0] - '0' : p[0];
     int table = registered_table(p[1], p[2]);
     if (slot >= 0 && slot < 4 && table >= 0)
-        escp.tables[slot] = static_cast<uint8_t>(table);
+        printer.tables[slot] = static_cast<uint8_t>(table);
     return true;
 }
 
@@ -442,13 +444,13 @@ bool score_lines(uint8_t, const uint8_t *p, int count)
     /* Each line keeps its own shape; the double and broken bits are shared,
      * as the last one set asks. */
     if (p[2] == 0) {
-        escp.score_lines &= ~which;
-        if ((escp.score_lines & (SCORE_UNDER | SCORE_THROUGH | SCORE_OVER)) == 0)
-            escp.score_lines = 0;
+        printer.score_lines &= ~which;
+        if ((printer.score_lines & (SCORE_UNDER | SCORE_THROUGH | SCORE_OVER)) == 0)
+            printer.score_lines = 0;
         return true;
     }
-    escp.score_lines =
-        (escp.score_lines & (SCORE_UNDER | SCORE_THROUGH | SCORE_OVER)) | which | shapes[p[2]];
+    printer.score_lines =
+        (printer.score_lines & (SCORE_UNDER | SCORE_THROUGH | SCORE_OVER)) | which | shapes[p[2]];
     return true;
 }
 
@@ -458,119 +460,119 @@ bool text_command(uint8_t command, const uint8_t *p, int count)
     const bool on = n & 1; /* 1 and '1' switch on, 0 and '0' off */
     /* A pitch chosen by mode ends ESC X's and ESC c's; so does ESC X. */
     if (strchr("PMg!WXp\x0e\x0f", command) != nullptr)
-        escp.motion_index = 0;
+        printer.motion_index = 0;
     if (strchr("PMg!", command) != nullptr)
-        escp.set_pitch = escp.point_size = 0;
+        printer.set_pitch = printer.point_size = 0;
     switch (command) {
     case 'X': { /* ESC X m nL nH: m 1 proportional, from 5 on m/360 inch a
                  * character; nL nH the point size in half points */
         if (n == 1)
-            escp.proportional = true;
+            printer.proportional = true;
         else if (n >= 5) {
-            escp.set_pitch = n * (INCH / 360);
-            escp.proportional = false;
+            printer.set_pitch = n * (INCH / 360);
+            printer.proportional = false;
         }
         int size = word(p + 1);
         if (size >= 16 && size <= 64) /* 8 to 32 points */
-            escp.point_size = size;
+            printer.point_size = size;
         break;
     }
     case 'c': /* ESC c nL nH */
         if (word(p) <= 3 * 360)
-            escp.motion_index = word(p) * (INCH / 360);
+            printer.motion_index = word(p) * (INCH / 360);
         break;
     case 0x0e:
-        escp.double_width_line = true;
+        printer.double_width_line = true;
         break;
     case 0x14:
-        escp.double_width_line = false;
+        printer.double_width_line = false;
         break;
     case 0x0f:
-        escp.condensed = true;
+        printer.condensed = true;
         break;
     case 0x12:
-        escp.condensed = false;
+        printer.condensed = false;
         break;
     case ' ':
-        escp.extra_space = n * (escp.printer_class == CLASS_FX ? INCH / 120 : INCH / 180);
+        printer.extra_space = n * (printer.printer_class == CLASS_FX ? INCH / 120 : INCH / 180);
         break;
     case '!':
-        escp.elite = n & 0x01;
-        escp.proportional = n & 0x02;
-        escp.condensed = n & 0x04;
-        escp.emphasized = n & 0x08;
-        escp.double_strike = n & 0x10;
-        escp.double_width = n & 0x20;
-        escp.italic = n & 0x40;
-        escp.underline = n & 0x80;
-        escp.fifteen = false;
+        printer.elite = n & 0x01;
+        printer.proportional = n & 0x02;
+        printer.condensed = n & 0x04;
+        printer.emphasized = n & 0x08;
+        printer.double_strike = n & 0x10;
+        printer.double_width = n & 0x20;
+        printer.italic = n & 0x40;
+        printer.underline = n & 0x80;
+        printer.fifteen = false;
         break;
     case '-':
-        escp.underline = on;
+        printer.underline = on;
         break;
     case '4':
-        escp.italic = true;
+        printer.italic = true;
         break;
     case '5':
-        escp.italic = false;
+        printer.italic = false;
         break;
     case '6':
-        escp.upper_controls = false;
+        printer.upper_controls = false;
         break;
     case '7':
-        escp.upper_controls = true;
+        printer.upper_controls = true;
         break;
     case 'D':
         set_tabs(p, count);
         break;
     case 'E':
-        escp.emphasized = true;
+        printer.emphasized = true;
         break;
     case 'F':
-        escp.emphasized = false;
+        printer.emphasized = false;
         break;
     case 'G':
-        escp.double_strike = true;
+        printer.double_strike = true;
         break;
     case 'H':
-        escp.double_strike = false;
+        printer.double_strike = false;
         break;
     case 'M':
-        escp.elite = true;
-        escp.fifteen = false;
+        printer.elite = true;
+        printer.fifteen = false;
         break;
     case 'P':
-        escp.elite = escp.fifteen = false;
+        printer.elite = printer.fifteen = false;
         break;
     case 'g':
-        escp.fifteen = true;
-        escp.elite = false;
+        printer.fifteen = true;
+        printer.elite = false;
         break;
     case 'S':
-        escp.script_position = on ? STYLE_SUBSCRIPT : STYLE_SUPERSCRIPT;
+        printer.script_position = on ? STYLE_SUBSCRIPT : STYLE_SUPERSCRIPT;
         break;
     case 'T':
-        escp.script_position = 0;
+        printer.script_position = 0;
         break;
     case 'W':
-        escp.double_width = on;
+        printer.double_width = on;
         break;
     case 'w':
-        escp.double_height = on;
+        printer.double_height = on;
         break;
     case 'p':
-        escp.proportional = on;
+        printer.proportional = on;
         break;
     case 'k': /* 0 Roman, 1 Sans Serif, 2 Courier (24 pins); the others print as Roman */
-        escp.typeface = n == 1 || (n == 2 && escp.printer_class != CLASS_FX) ? n : 0;
+        printer.typeface = n == 1 || (n == 2 && printer.printer_class != CLASS_FX) ? n : 0;
         break;
     case 'q':
         if (n <= 3)
-            escp.character_style = n;
+            printer.character_style = n;
         break;
     case 'a':
         if ((n & 0x0f) <= 3 && (n < 4 || (n >= '0' && n <= '3')))
-            escp.justification = n & 0x03;
+            printer.justification = n & 0x03;
         break;
     case 'R':
         select_international(n);
@@ -579,10 +581,12 @@ bool text_command(uint8_t command, const uint8_t *p, int count)
         select_table(n);
         break;
     case 'x':
-        escp.letter_quality = on;
+        printer.letter_quality = on;
         break;
     default:
         break;
     }
     return true;
 }
+
+} // namespace escp

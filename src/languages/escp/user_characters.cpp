@@ -13,6 +13,8 @@
 
 #include "state.h"
 
+namespace escp {
+
 const int USER_ROWS = 24;
 const int USER_COLUMNS = 48; /* the widest a 24-pin printer takes is 37 */
 
@@ -36,7 +38,7 @@ void user_characters_reset(void)
 
 static int form(void)
 {
-    return escp.printer_class != CLASS_FX && escp.letter_quality ? 1 : 0;
+    return printer.printer_class != CLASS_FX && printer.letter_quality ? 1 : 0;
 }
 
 static user_glyph &defining(void)
@@ -50,7 +52,7 @@ static void begin_glyph(void)
 {
     user_glyph &g = defining();
     memset(&g, 0, sizeof g);
-    bool fx = escp.printer_class == CLASS_FX;
+    bool fx = printer.printer_class == CLASS_FX;
     if (fx) {
         /* The attribute's top bit clear: the pattern prints one pin lower,
          * a descender. Bits 6-4 and 3-0: the first and last column used in
@@ -83,7 +85,7 @@ static void take_column_byte(int byte_in_column, uint8_t byte)
     if (column >= g.columns)
         return; /* wider than its cell: clipped */
     int first_row =
-        escp.printer_class == CLASS_FX ? (header[0] & 0x80 ? 0 : 1) : byte_in_column * 8;
+        printer.printer_class == CLASS_FX ? (header[0] & 0x80 ? 0 : 1) : byte_in_column * 8;
     for (int bit = 0; bit < 8; bit++)
         if (byte & (0x80 >> bit)) {
             int row = first_row + bit;
@@ -96,7 +98,7 @@ static thread_local int byte_in_column;
 
 static bool take_definition(uint8_t byte)
 {
-    bool fx = escp.printer_class == CLASS_FX;
+    bool fx = printer.printer_class == CLASS_FX;
     int header_size = fx ? 1 : 3;
     if (header_read < header_size) {
         header[header_read++] = byte;
@@ -133,7 +135,7 @@ bool user_characters(uint8_t command, const uint8_t *p, int)
             take_data(-1, take_definition);
         return true;
     case '%':
-        escp.user_defined = p[0] & 1;
+        printer.user_defined = p[0] & 1;
         return true;
     default: /* ':' */
         memset(glyphs, 0, sizeof glyphs);
@@ -143,7 +145,7 @@ bool user_characters(uint8_t command, const uint8_t *p, int)
 
 bool user_character(uint8_t code, bool letter_quality, glyph_dots *dots, int *left, int *right)
 {
-    const user_glyph &g = glyphs[escp.printer_class != CLASS_FX && letter_quality ? 1 : 0][code];
+    const user_glyph &g = glyphs[printer.printer_class != CLASS_FX && letter_quality ? 1 : 0][code];
     if (!g.defined)
         return false;
     *dots = {g.bits, g.rows, g.columns, g.rows, g.across, g.down, false};
@@ -151,3 +153,5 @@ bool user_character(uint8_t code, bool letter_quality, glyph_dots *dots, int *le
     *right = g.right * g.across;
     return true;
 }
+
+} // namespace escp

@@ -47,7 +47,7 @@ static bool define_nv_images(uint8_t, const uint8_t *, int);
 
 /* ESC c */
 static const command escape_commands[] = {
-    {0x0c, FIXED, 0, DRAWN, page_command, "print the page-mode data"},
+    {0x0c, FIXED, 0, DRAWN, print_area_command, "print the page-mode data"},
     {' ', FIXED, 1, DRAWN, text_command, "right-side character spacing"},
     {'!', FIXED, 1, DRAWN, text_command,
      "print mode: font, bold, double height and width, underline"},
@@ -68,14 +68,14 @@ static const command escape_commands[] = {
     {'G', FIXED, 1, DRAWN, text_command, "double-strike: 0 off"},
     {'J', FIXED, 1, DRAWN, paper_command, "print and feed n dots"},
     {'K', FIXED, 1, DRAWN, paper_command, "print and reverse feed n dots"},
-    {'L', FIXED, 0, DRAWN, page_command, "page mode"},
+    {'L', FIXED, 0, DRAWN, print_area_command, "page mode"},
     {'M', FIXED, 1, DRAWN, text_command, "font: 0 A, 1 B"},
     {'R', FIXED, 1, DRAWN, text_command, "international character set"},
-    {'S', FIXED, 0, DRAWN, page_command, "standard mode"},
-    {'T', FIXED, 1, DRAWN, page_command, "page-mode print direction: left to right only"},
+    {'S', FIXED, 0, DRAWN, print_area_command, "standard mode"},
+    {'T', FIXED, 1, DRAWN, print_area_command, "page-mode print direction: left to right only"},
     {'U', FIXED, 1, QUIET, consume, "unidirectional printing"},
     {'V', FIXED, 1, DRAWN, text_command, "90-degree rotation: 0 off"},
-    {'W', FIXED, 8, DRAWN, page_command, "page-mode print area x y dx dy"},
+    {'W', FIXED, 8, DRAWN, print_area_command, "page-mode print area x y dx dy"},
     {'\\', FIXED, 2, DRAWN, text_command, "relative print position"},
     {'a', FIXED, 1, DRAWN, text_command, "justification: 0 left, 1 centre, 2 right"},
     {'c', FIXED, 2, QUIET, consume, "paper sensors and panel buttons"},
@@ -100,7 +100,7 @@ static const command escape_extended[] = {
 /* GS c */
 static const command gs_commands[] = {
     {'!', FIXED, 1, DRAWN, gs_text_command, "character width and height, 1 to 8 each"},
-    {'$', FIXED, 2, DRAWN, page_position, "page-mode vertical position"},
+    {'$', FIXED, 2, DRAWN, print_area_position, "page-mode vertical position"},
     {'*', FIXED, 2, NOT_RENDERED, define_download_image, "define downloaded bit image"},
     {'/', FIXED, 1, NOT_RENDERED, consume, "print downloaded bit image"},
     {'8', FIXED, 5, DRAWN, graphics_long, "GS 8 L p1 p2 p3 p4: graphics, a long block"},
@@ -114,7 +114,7 @@ static const command gs_commands[] = {
     {'T', FIXED, 1, QUIET, consume, "print position to the line's start"},
     {'V', FIXED, 1, DRAWN, gs_paper_command, "cut: m, and n for m 65, 66, 97, 98, 103, 104"},
     {'W', FIXED, 2, DRAWN, gs_text_command, "print area width nL nH"},
-    {'\\', FIXED, 2, DRAWN, page_position, "page-mode relative vertical position"},
+    {'\\', FIXED, 2, DRAWN, print_area_position, "page-mode relative vertical position"},
     {'^', FIXED, 3, NOT_RENDERED, consume, "execute macro"},
     {'a', FIXED, 1, QUIET, automatic_status_back, "automatic status back"},
     {'b', FIXED, 1, QUIET, consume, "smoothing"},
@@ -180,12 +180,13 @@ static const command dle_commands[] = {
 static const command control_codes[] = {
     {0x09, FIXED, 0, DRAWN, text_command, "HT: next tab position"},
     {0x0a, FIXED, 0, DRAWN, paper_command, "LF: print and feed a line"},
-    {0x0c, FIXED, 0, DRAWN, page_command, "FF: in page mode, print and return to standard mode"},
+    {0x0c, FIXED, 0, DRAWN, print_area_command,
+     "FF: in page mode, print and return to standard mode"},
     {0x0d, FIXED, 0, QUIET, consume, "CR: with automatic line feed off, as shipped, nothing"},
-    {0x18, FIXED, 0, QUIET, page_command, "CAN: in page mode, clear the area (counted)"},
+    {0x18, FIXED, 0, QUIET, print_area_command, "CAN: in page mode, clear the area (counted)"},
 };
 
-thread_local escpos_state pos;
+thread_local escpos_state printer;
 
 static thread_local enum {
     TEXT,
@@ -309,7 +310,7 @@ static bool reset_command(uint8_t, const uint8_t *, int)
     /* ESC @ empties the line buffer without printing it, as the printers
      * do, and keeps the receipt. */
     text_defaults();
-    page_mode_defaults();
+    print_area_defaults();
     symbol_defaults();
     image_defaults();
     return true;
@@ -489,7 +490,7 @@ void escpos_reset(void)
     state = TEXT;
     paper_defaults();
     text_defaults();
-    page_mode_defaults();
+    print_area_defaults();
     symbol_defaults();
     image_defaults();
     new_receipt();

@@ -29,9 +29,9 @@ static bool draw_row(const uint8_t *bits, long width, int x, int sx, int sy)
         }
         for (int row = 1; row < sy; row++)
             std::copy_n(dots.begin(), shown, dots.begin() + row * shown);
-        draw_dots(x, pos.y, static_cast<int>(shown), sy, dots.data(), false);
+        draw_dots(x, printer.y, static_cast<int>(shown), sy, dots.data(), false);
     }
-    pos.y += sy;
+    printer.y += sy;
     return kept;
 }
 
@@ -137,8 +137,8 @@ bool raster_image(uint8_t, const uint8_t *p, int)
     raster.sy = m & 2 ? 2 : 1;
     bool kept = line_empty() || print_line(0);
     raster.x = place_image("GS v 0", raster.row_bytes * 8 * raster.sx);
-    raster.kept_bytes =
-        std::min(raster.row_bytes, static_cast<long>((pos.printable_width / raster.sx + 7) / 8));
+    raster.kept_bytes = std::min(raster.row_bytes,
+                                 static_cast<long>((printer.printable_width / raster.sx + 7) / 8));
     raster.row.assign(static_cast<size_t>(raster.kept_bytes), 0);
     raster.byte = 0;
     if (raster.row_bytes > 0 && rows > 0)

@@ -13,37 +13,37 @@
 
 namespace receipt {
 
-static thread_local int page_top;    /* the receipt's y where the page begins */
-static thread_local int page_bottom; /* below the lowest line placed on it */
+static thread_local int sheet_top;    /* the receipt's y where the page begins */
+static thread_local int sheet_bottom; /* below the lowest line placed on it */
 static thread_local int area_x, area_y, area_w, area_h;
 
 /* The whole printable width, as long as the longest receipt. */
 static void default_area(void)
 {
     area_x = area_y = 0;
-    area_w = pos.printable_width;
+    area_w = printer.printable_width;
     area_h = ESCPOS_MAX_LENGTH;
 }
 
-void page_mode_defaults(void)
+void print_area_defaults(void)
 {
-    pos.page_mode = false;
+    printer.page_mode = false;
     default_area();
 }
 
-int page_area_left(void)
+int print_area_left(void)
 {
-    return std::min(area_x, pos.printable_width - 1);
+    return std::min(area_x, printer.printable_width - 1);
 }
 
-int page_area_width(void)
+int print_area_width(void)
 {
-    return std::max(1, std::min(area_w, pos.printable_width - page_area_left()));
+    return std::max(1, std::min(area_w, printer.printable_width - print_area_left()));
 }
 
-void page_mode_fed(void)
+void print_area_fed(void)
 {
-    page_bottom = std::max(page_bottom, pos.y);
+    sheet_bottom = std::max(sheet_bottom, printer.y);
 }
 
 /* Prints what the line holds where it is, without a feed. */
@@ -55,33 +55,33 @@ static bool place_line(void)
 static bool leave(void)
 {
     bool kept = place_line();
-    pos.page_mode = false;
-    pos.y = std::max(page_bottom, pos.y);
+    printer.page_mode = false;
+    printer.y = std::max(sheet_bottom, printer.y);
     return kept;
 }
 
 /* ESC L, ESC S, ESC FF, ESC W, ESC T; FF and CAN. */
-bool page_command(uint8_t code, const uint8_t *p, int)
+bool print_area_command(uint8_t code, const uint8_t *p, int)
 {
     switch (code) {
     case 'L':
-        if (pos.page_mode)
+        if (printer.page_mode)
             return true;
         {
             bool kept = place_line();
-            pos.page_mode = true;
-            page_top = pos.y;
-            pos.y = page_bottom = page_top + area_y;
+            printer.page_mode = true;
+            sheet_top = printer.y;
+            printer.y = sheet_bottom = sheet_top + area_y;
             return kept;
         }
     case 'S':
-        if (pos.page_mode)
+        if (printer.page_mode)
             note("ESC S: page-mode data that a printer discards is drawn already");
-        return !pos.page_mode || leave();
+        return !printer.page_mode || leave();
     case 0x0c: /* FF: in standard mode, nothing */
-        return !pos.page_mode || leave();
+        return !printer.page_mode || leave();
     case 0x18: /* CAN: page-mode data cannot be taken off the paper */
-        if (pos.page_mode)
+        if (printer.page_mode)
             unrendered("CAN");
         return true;
     case 'W': {
@@ -92,8 +92,8 @@ bool page_command(uint8_t code, const uint8_t *p, int)
         area_h = down(p[6] + 256 * p[7]);
         if (area_w == 0 || area_h == 0)
             default_area();
-        if (pos.page_mode)
-            pos.y = page_top + area_y;
+        if (printer.page_mode)
+            printer.y = sheet_top + area_y;
         return kept;
     }
     case 'T':
@@ -101,20 +101,20 @@ bool page_command(uint8_t code, const uint8_t *p, int)
             unrendered("ESC T " + std::to_string(p[0]));
         return true;
     default: /* ESC FF: the page is on the paper already */
-        return !pos.page_mode || place_line();
+        return !printer.page_mode || place_line();
     }
 }
 
 /* GS $ and GS \: the vertical position in the area, page mode only. */
-bool page_position(uint8_t code, const uint8_t *p, int)
+bool print_area_position(uint8_t code, const uint8_t *p, int)
 {
-    if (!pos.page_mode)
+    if (!printer.page_mode)
         return true;
     bool kept = place_line();
     int n = p[0] + 256 * p[1];
-    int y = code == '$' ? area_y + down(n) : pos.y - page_top + down(static_cast<int16_t>(n));
+    int y = code == '$' ? area_y + down(n) : printer.y - sheet_top + down(static_cast<int16_t>(n));
     if (y >= area_y && y < area_y + area_h)
-        pos.y = page_top + y;
+        printer.y = sheet_top + y;
     return kept;
 }
 

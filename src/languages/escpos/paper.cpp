@@ -26,25 +26,25 @@ static thread_local int ink_bottom; /* below the lowest dot printed on the recei
 
 void paper_defaults(void)
 {
-    pos.printable_width = PRINTABLE_WIDTH[chosen_paper];
+    printer.printable_width = PRINTABLE_WIDTH[chosen_paper];
 }
 
 int across(int units)
 {
-    return static_cast<int>(static_cast<long>(units) * DPI / pos.unit_across);
+    return static_cast<int>(static_cast<long>(units) * DPI / printer.unit_across);
 }
 
 int down(int units)
 {
-    return static_cast<int>(static_cast<long>(units) * DPI / pos.unit_down);
+    return static_cast<int>(static_cast<long>(units) * DPI / printer.unit_down);
 }
 
-int page_x(int x)
+int pixel_x(int x)
 {
     return (ROLL_WIDTH[chosen_paper] - PRINTABLE_WIDTH[chosen_paper]) / 2 + x;
 }
 
-int page_y(int y)
+int pixel_y(int y)
 {
     return EDGE + y;
 }
@@ -52,7 +52,7 @@ int page_y(int y)
 void new_receipt(void)
 {
     page_clear(ROLL_WIDTH[chosen_paper], PAGE_MAX_HEIGHT, DPI, DPI);
-    pos.y = 0;
+    printer.y = 0;
     ink_bottom = 0;
 }
 
@@ -60,7 +60,7 @@ bool end_receipt(void)
 {
     bool kept = true;
     if (page_inked()) {
-        page_set_height(page_y(std::max(pos.y, ink_bottom)) + EDGE);
+        page_set_height(pixel_y(std::max(printer.y, ink_bottom)) + EDGE);
         kept = escpos_receipt_done == nullptr || escpos_receipt_done();
     }
     new_receipt();
@@ -76,42 +76,43 @@ static bool cut_at_bound(void)
 
 bool paper_room(int height)
 {
-    if (pos.y + height <= ESCPOS_MAX_LENGTH || pos.y == 0)
+    if (printer.y + height <= ESCPOS_MAX_LENGTH || printer.y == 0)
         return true;
     return cut_at_bound();
 }
 
 bool feed(int dots)
 {
-    pos.y = std::max(0, pos.y + dots);
-    if (pos.page_mode)
-        page_mode_fed();
-    if (pos.y <= ESCPOS_MAX_LENGTH)
+    printer.y = std::max(0, printer.y + dots);
+    if (printer.page_mode)
+        print_area_fed();
+    if (printer.y <= ESCPOS_MAX_LENGTH)
         return true;
-    pos.y = ESCPOS_MAX_LENGTH;
+    printer.y = ESCPOS_MAX_LENGTH;
     return cut_at_bound();
 }
 
 int area_left(void)
 {
-    if (pos.page_mode)
-        return page_area_left();
-    return std::min(pos.left_margin, pos.printable_width - 1);
+    if (printer.page_mode)
+        return print_area_left();
+    return std::min(printer.left_margin, printer.printable_width - 1);
 }
 
 int area_width(void)
 {
-    if (pos.page_mode)
-        return page_area_width();
-    return std::max(1, std::min(pos.area_width, pos.printable_width - area_left()));
+    if (printer.page_mode)
+        return print_area_width();
+    return std::max(1, std::min(printer.area_width, printer.printable_width - area_left()));
 }
 
 int justified(int width)
 {
     int room = area_width() - width;
-    if (room <= 0 || pos.justification == 0 || pos.page_mode) /* ESC a is for standard mode */
+    if (room <= 0 || printer.justification == 0 ||
+        printer.page_mode) /* ESC a is for standard mode */
         return area_left();
-    return area_left() + (pos.justification == 1 ? room / 2 : room);
+    return area_left() + (printer.justification == 1 ? room / 2 : room);
 }
 
 void draw_dots(int x, int y, int width, int height, const uint8_t *dots, bool upside_down)
@@ -128,11 +129,11 @@ void draw_dots(int x, int y, int width, int height, const uint8_t *dots, bool up
             while (column < width && line[column])
                 column++;
             int left = upside_down ? x + width - column : x + start;
-            int right = std::min(left + column - start, pos.printable_width);
+            int right = std::min(left + column - start, printer.printable_width);
             left = std::max(left, 0);
             if (left >= right)
                 continue;
-            page_fill(page_x(left), page_y(down), right - left, 1, INK_BLACK);
+            page_fill(pixel_x(left), pixel_y(down), right - left, 1, INK_BLACK);
             ink_bottom = std::max(ink_bottom, down + 1);
         }
     }
@@ -143,24 +144,24 @@ bool paper_command(uint8_t code, const uint8_t *p, int)
 {
     switch (code) {
     case '2':
-        pos.line_spacing = DEFAULT_LINE_SPACING;
+        printer.line_spacing = DEFAULT_LINE_SPACING;
         return true;
     case '3':
-        pos.line_spacing = down(p[0]);
+        printer.line_spacing = down(p[0]);
         return true;
     case 'J':
         return print_line(down(p[0]));
     case 'K': /* print, then back */
         return print_line(0) && feed(-down(p[0]));
     case 'd':
-        return print_line(p[0] * pos.line_spacing);
+        return print_line(p[0] * printer.line_spacing);
     case 'e':
-        return print_line(0) && feed(-p[0] * pos.line_spacing);
+        return print_line(0) && feed(-p[0] * printer.line_spacing);
     case 'i':
     case 'm':
-        return (line_empty() || print_line(pos.line_spacing)) && end_receipt();
+        return (line_empty() || print_line(printer.line_spacing)) && end_receipt();
     default: /* LF */
-        return print_line(pos.line_spacing);
+        return print_line(printer.line_spacing);
     }
 }
 
@@ -168,8 +169,8 @@ bool paper_command(uint8_t code, const uint8_t *p, int)
  * own, a dot. */
 bool motion_units(uint8_t, const uint8_t *p, int)
 {
-    pos.unit_across = p[0] != 0 ? p[0] : DPI;
-    pos.unit_down = p[1] != 0 ? p[1] : DPI;
+    printer.unit_across = p[0] != 0 ? p[0] : DPI;
+    printer.unit_down = p[1] != 0 ? p[1] : DPI;
     return true;
 }
 
@@ -177,12 +178,12 @@ bool motion_units(uint8_t, const uint8_t *p, int)
  * 104 feed n dots to the cutting position first. */
 static bool cut(void)
 {
-    return (line_empty() || print_line(pos.line_spacing)) && end_receipt();
+    return (line_empty() || print_line(printer.line_spacing)) && end_receipt();
 }
 
 static bool cut_after_feed(uint8_t n)
 {
-    return (line_empty() || print_line(pos.line_spacing)) && feed(n) && end_receipt();
+    return (line_empty() || print_line(printer.line_spacing)) && feed(n) && end_receipt();
 }
 
 bool gs_paper_command(uint8_t, const uint8_t *p, int)

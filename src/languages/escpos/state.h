@@ -54,7 +54,7 @@ struct escpos_state {
     bool hri_font_b;
 };
 
-extern thread_local escpos_state pos;
+extern thread_local escpos_state printer;
 
 /* A handler takes the command's code and its parameter bytes; false when a
  * receipt it ended could not be kept. */
@@ -115,7 +115,7 @@ void paper_defaults(void);
 void new_receipt(void);
 /* Ends the receipt here: hands it over if anything is on it. */
 bool end_receipt(void);
-/* Makes room for height dots below pos.y on this receipt: past the
+/* Makes room for height dots below printer.y on this receipt: past the
  * longest receipt, the receipt is cut first. */
 bool paper_room(int height);
 bool feed(int dots);
@@ -133,18 +133,18 @@ int justified(int width);
  * block about its own centre. */
 void draw_dots(int x, int y, int width, int height, const uint8_t *dots, bool upside_down);
 /* The page's pixel of a receipt position. */
-int page_x(int x);
-int page_y(int y);
+int pixel_x(int x);
+int pixel_y(int y);
 
 /* page_mode.cpp: page mode, drawn left to right where the job places it. */
-void page_mode_defaults(void);
+void print_area_defaults(void);
 /* The page-mode print area's left end and width, for area_left/width. */
-int page_area_left(void);
-int page_area_width(void);
-/* For feed: the page goes down to pos.y at least. */
-void page_mode_fed(void);
-bool page_command(uint8_t code, const uint8_t *p, int count);
-bool page_position(uint8_t code, const uint8_t *p, int count);
+int print_area_left(void);
+int print_area_width(void);
+/* For feed: the page goes down to printer.y at least. */
+void print_area_fed(void);
+bool print_area_command(uint8_t code, const uint8_t *p, int count);
+bool print_area_position(uint8_t code, const uint8_t *p, int count);
 
 /* image.cpp: bit images and raster graphics. */
 bool bit_image(uint8_t code, const uint8_t *p, int count);

@@ -59,8 +59,8 @@ static bool draw_symbol(zint_symbol *symbol, const char *name, int *left)
         dots[i] = symbol->bitmap[3 * i] < 128;
     bool kept = paper_room(height);
     *left = justified(width);
-    draw_dots(*left, pos.y, width, height, dots.data(), false);
-    pos.y += height;
+    draw_dots(*left, printer.y, width, height, dots.data(), false);
+    printer.y += height;
     return kept;
 }
 
@@ -127,18 +127,19 @@ static bool print_bar_code(const symbology &s, std::string data)
         data = data.substr(1, data.size() - 2); /* zint adds the start and stop */
     if (s.zint == BARCODE_GS1_128 || s.zint == BARCODE_DBAR_EXP)
         symbol->input_mode = GS1_MODE | (data.find('(') != std::string::npos ? GS1PARENS_MODE : 0);
-    symbol->scale = static_cast<float>(pos.bar_module) / 2;
-    symbol->height = static_cast<float>(pos.bar_height) / static_cast<float>(pos.bar_module);
+    symbol->scale = static_cast<float>(printer.bar_module) / 2;
+    symbol->height =
+        static_cast<float>(printer.bar_height) / static_cast<float>(printer.bar_module);
     if (s.b == 76) /* truncated: a third of the height */
         symbol->height = 13;
     symbol->output_options |= BARCODE_NO_QUIET_ZONES;
 
-    int label_y = pos.y;
-    bool above = pos.hri_position & 1, below = pos.hri_position & 2;
+    int label_y = printer.y;
+    bool above = printer.hri_position & 1, below = printer.hri_position & 2;
     if (above) { /* room for the line above, drawn once the symbol's width is known */
-        kept = paper_room(label_height(pos.hri_font_b) + 2) && kept;
-        label_y = pos.y;
-        pos.y += label_height(pos.hri_font_b) + 2;
+        kept = paper_room(label_height(printer.hri_font_b) + 2) && kept;
+        label_y = printer.y;
+        printer.y += label_height(printer.hri_font_b) + 2;
     }
     int left = 0, width = 0;
     kept = encode_and_draw(symbol, data, s.name, &left, &width) && kept;
@@ -148,17 +149,17 @@ static bool print_bar_code(const symbology &s, std::string data)
     ZBarcode_Delete(symbol);
     if (width == 0) {
         if (above)
-            pos.y = label_y;
+            printer.y = label_y;
         return kept;
     }
-    int text_width = draw_label(text, pos.hri_font_b, 0, 0, false);
+    int text_width = draw_label(text, printer.hri_font_b, 0, 0, false);
     int text_x = left + (width - text_width) / 2;
     if (above)
-        draw_label(text, pos.hri_font_b, text_x, label_y, true);
+        draw_label(text, printer.hri_font_b, text_x, label_y, true);
     if (below) {
-        kept = paper_room(label_height(pos.hri_font_b) + 2) && kept;
-        draw_label(text, pos.hri_font_b, text_x, pos.y + 2, true);
-        pos.y += label_height(pos.hri_font_b) + 2;
+        kept = paper_room(label_height(printer.hri_font_b) + 2) && kept;
+        draw_label(text, printer.hri_font_b, text_x, printer.y + 2, true);
+        printer.y += label_height(printer.hri_font_b) + 2;
     }
     return kept;
 }
@@ -223,18 +224,18 @@ bool bar_code_setting(uint8_t code, const uint8_t *p, int)
     switch (code) {
     case 'h':
         if (p[0] > 0)
-            pos.bar_height = p[0];
+            printer.bar_height = p[0];
         return true;
     case 'w':
         if (p[0] >= 1 && p[0] <= 6)
-            pos.bar_module = p[0];
+            printer.bar_module = p[0];
         return true;
     case 'H':
         if (p[0] <= 3 || (p[0] >= '0' && p[0] <= '3'))
-            pos.hri_position = p[0] % 48;
+            printer.hri_position = p[0] % 48;
         return true;
     default: /* 'f' */
-        pos.hri_font_b = p[0] % 48 == 1;
+        printer.hri_font_b = p[0] % 48 == 1;
         return true;
     }
 }
@@ -261,10 +262,10 @@ static thread_local std::array<code_2d, 5> &codes = *new std::array<code_2d, 5>{
 
 void symbol_defaults(void)
 {
-    pos.bar_height = 162;
-    pos.bar_module = 3;
-    pos.hri_position = 0;
-    pos.hri_font_b = false;
+    printer.bar_height = 162;
+    printer.bar_module = 3;
+    printer.hri_position = 0;
+    printer.hri_font_b = false;
     codes[0].module = 3;
     codes[1].module = 3;
     codes[1].level = 2;

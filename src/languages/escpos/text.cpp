@@ -76,21 +76,21 @@ static thread_local bool box_said;         /* a character no font has, noted */
 
 void text_defaults(void)
 {
-    pos.left_margin = 0;
-    pos.area_width = pos.printable_width;
-    pos.justification = 0;
-    pos.line_spacing = DEFAULT_LINE_SPACING;
-    pos.unit_across = pos.unit_down = DPI;
-    pos.font_b = pos.emphasized = pos.double_strike = pos.reverse = false;
-    pos.upside_down = pos.rotated = pos.kanji = false;
-    pos.underline = 0;
-    pos.width = pos.height = 1;
-    pos.right_spacing = 0;
-    pos.table = CODE_PAGE_437;
-    pos.international = 0;
+    printer.left_margin = 0;
+    printer.area_width = printer.printable_width;
+    printer.justification = 0;
+    printer.line_spacing = DEFAULT_LINE_SPACING;
+    printer.unit_across = printer.unit_down = DPI;
+    printer.font_b = printer.emphasized = printer.double_strike = printer.reverse = false;
+    printer.upside_down = printer.rotated = printer.kanji = false;
+    printer.underline = 0;
+    printer.width = printer.height = 1;
+    printer.right_spacing = 0;
+    printer.table = CODE_PAGE_437;
+    printer.international = 0;
     for (int i = 0; i < 32; i++)
-        pos.tabs[i] = 8 * (i + 1);
-    pos.tab_count = 32;
+        printer.tabs[i] = 8 * (i + 1);
+    printer.tab_count = 32;
     line.clear();
     line_text.clear();
     pen = 0;
@@ -113,11 +113,11 @@ static const receipt_glyph *find_glyph(const font &f, uint32_t code)
 
 static uint32_t character_of(uint8_t byte)
 {
-    if (pos.international > 0)
+    if (printer.international > 0)
         for (int i = 0; i < 12; i++)
             if (national_positions[i] == byte)
-                return national_sets[pos.international][i];
-    return code_page_char(pos.table, byte);
+                return national_sets[printer.international][i];
+    return code_page_char(printer.table, byte);
 }
 
 /* The glyph's dots, columns cells wide (1, or 2 for Kanji), a byte a dot;
@@ -157,10 +157,11 @@ static std::vector<uint8_t> glyph_dots(const font &f, uint32_t code, bool bold, 
  * underlined or reversed. */
 static item make_cell(uint32_t code, int columns)
 {
-    const font &f = fonts[pos.font_b];
-    std::vector<uint8_t> dots = glyph_dots(f, code, pos.emphasized || pos.double_strike, columns);
+    const font &f = fonts[printer.font_b];
+    std::vector<uint8_t> dots =
+        glyph_dots(f, code, printer.emphasized || printer.double_strike, columns);
     int gw = f.width * columns, gh = f.height;
-    if (pos.rotated) { /* 90 degrees clockwise */
+    if (printer.rotated) { /* 90 degrees clockwise */
         std::vector<uint8_t> turned(dots.size());
         for (int y = 0; y < gh; y++)
             for (int x = 0; x < gw; x++)
@@ -169,19 +170,19 @@ static item make_cell(uint32_t code, int columns)
         dots = turned;
         std::swap(gw, gh);
     }
-    int spacing = pos.right_spacing * pos.width;
+    int spacing = printer.right_spacing * printer.width;
     item cell;
-    cell.width = gw * pos.width + spacing;
-    cell.height = gh * pos.height;
+    cell.width = gw * printer.width + spacing;
+    cell.height = gh * printer.height;
     cell.dots.assign(static_cast<size_t>(cell.width) * cell.height, 0);
     for (int y = 0; y < cell.height; y++)
-        for (int x = 0; x < gw * pos.width; x++)
+        for (int x = 0; x < gw * printer.width; x++)
             cell.dots[static_cast<size_t>(y) * cell.width + x] =
-                dots[static_cast<size_t>(y / pos.height) * gw + x / pos.width];
-    if (pos.underline && !pos.reverse && !pos.rotated)
-        for (int y = cell.height - pos.underline; y < cell.height; y++)
+                dots[static_cast<size_t>(y / printer.height) * gw + x / printer.width];
+    if (printer.underline && !printer.reverse && !printer.rotated)
+        for (int y = cell.height - printer.underline; y < cell.height; y++)
             std::fill_n(cell.dots.begin() + static_cast<long>(y) * cell.width, cell.width, 1);
-    if (pos.reverse)
+    if (printer.reverse)
         for (uint8_t &dot : cell.dots)
             dot = !dot;
     return cell;
@@ -195,9 +196,9 @@ static bool add_item(item thing, const std::string &text)
     /* A full line prints; so does one that ESC $ has overprinted past any
      * real line buffer's size, which would otherwise grow without end. */
     if ((pen + thing.width > area_width() && !line.empty()) || line.size() >= LINE_ITEMS_MAX)
-        kept = print_line(pos.line_spacing);
+        kept = print_line(printer.line_spacing);
     if (line.empty())
-        line_upside_down = pos.upside_down && !pos.page_mode;
+        line_upside_down = printer.upside_down && !printer.page_mode;
     thing.x = pen;
     pen += thing.width;
     line.push_back(std::move(thing));
@@ -213,7 +214,7 @@ bool line_image(int width, int height, const std::vector<uint8_t> &dots)
 
 bool print_character(uint8_t byte)
 {
-    if (pos.kanji && byte >= 0x80) {
+    if (printer.kanji && byte >= 0x80) {
         if (kanji_first < 0) {
             kanji_first = byte;
             return true;
@@ -242,17 +243,17 @@ bool print_line(int feed_dots)
     bool kept = paper_room(height);
     int left = justified(extent);
     for (const item &thing : line) {
-        int x = left + thing.x, y = pos.y + height - thing.height;
+        int x = left + thing.x, y = printer.y + height - thing.height;
         if (line_upside_down) { /* the line turned about its centre */
             x = left + extent - thing.x - thing.width;
-            y = pos.y;
+            y = printer.y;
         }
         if (thing.x < area_width())
             draw_dots(x, y, std::min(thing.width, area_width() - thing.x), thing.height,
                       thing.dots.data(), line_upside_down);
     }
     if (!line_text.empty())
-        page_add_text(page_x(left), page_y(pos.y), extent, height, line_text);
+        page_add_text(pixel_x(left), pixel_y(printer.y), extent, height, line_text);
     line.clear();
     line_text.clear();
     pen = 0;
@@ -274,11 +275,11 @@ static void move_to(int x)
  * its right spacing included. */
 static void tab(void)
 {
-    int column = (fonts[pos.font_b].width + pos.right_spacing) * pos.width;
-    for (int i = 0; i < pos.tab_count; i++)
-        if (pos.tabs[i] * column > pen) {
-            if (pos.tabs[i] * column <= area_width())
-                move_to(pos.tabs[i] * column);
+    int column = (fonts[printer.font_b].width + printer.right_spacing) * printer.width;
+    for (int i = 0; i < printer.tab_count; i++)
+        if (printer.tabs[i] * column > pen) {
+            if (printer.tabs[i] * column <= area_width())
+                move_to(printer.tabs[i] * column);
             return;
         }
 }
@@ -295,14 +296,14 @@ bool text_command(uint8_t code, const uint8_t *p, int count)
         tab();
         return true;
     case ' ':
-        pos.right_spacing = across(p[0]);
+        printer.right_spacing = across(p[0]);
         return true;
     case '!':
-        pos.font_b = p[0] & 1;
-        pos.emphasized = p[0] & 8;
-        pos.height = p[0] & 16 ? 2 : 1;
-        pos.width = p[0] & 32 ? 2 : 1;
-        pos.underline = p[0] & 128 ? 1 : 0;
+        printer.font_b = p[0] & 1;
+        printer.emphasized = p[0] & 8;
+        printer.height = p[0] & 16 ? 2 : 1;
+        printer.width = p[0] & 32 ? 2 : 1;
+        printer.underline = p[0] & 128 ? 1 : 0;
         return true;
     case '$':
         move_to(across(p[0] + 256 * p[1]));
@@ -312,49 +313,49 @@ bool text_command(uint8_t code, const uint8_t *p, int count)
         return true;
     case '-':
         if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
-            pos.underline = p[0] % 48;
+            printer.underline = p[0] % 48;
         return true;
     case 'D':
-        pos.tab_count = 0;
+        printer.tab_count = 0;
         for (int i = 0; i < count; i++) /* rising; the rest is ignored */
-            if (pos.tab_count == 0 || p[i] > pos.tabs[pos.tab_count - 1])
-                pos.tabs[pos.tab_count++] = p[i];
+            if (printer.tab_count == 0 || p[i] > printer.tabs[printer.tab_count - 1])
+                printer.tabs[printer.tab_count++] = p[i];
             else
                 break;
         return true;
     case 'E':
-        pos.emphasized = mode_on(p[0]);
+        printer.emphasized = mode_on(p[0]);
         return true;
     case 'G':
-        pos.double_strike = mode_on(p[0]);
+        printer.double_strike = mode_on(p[0]);
         return true;
     case 'M':
         if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
-            pos.font_b = p[0] % 48 != 0;
+            printer.font_b = p[0] % 48 != 0;
         return true;
     case 'R':
         if (p[0] < NATIONAL_SETS)
-            pos.international = p[0];
+            printer.international = p[0];
         return true;
     case 'V':
         if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
-            pos.rotated = p[0] % 48 != 0;
+            printer.rotated = p[0] % 48 != 0;
         return true;
     case 'a':
         if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
-            pos.justification = p[0] % 48;
+            printer.justification = p[0] % 48;
         return true;
     case 't':
         for (const auto &t : tables)
             if (t.number == p[0]) {
-                pos.table = t.table;
+                printer.table = t.table;
                 return true;
             }
         note("ESC t " + std::to_string(p[0]) +
              ": a code table this printer does not have; the one before stays");
         return true;
     default: /* '{' */
-        pos.upside_down = mode_on(p[0]);
+        printer.upside_down = mode_on(p[0]);
         return true;
     }
 }
@@ -365,18 +366,18 @@ bool gs_text_command(uint8_t code, const uint8_t *p, int)
     switch (code) {
     case '!': /* widths and heights beyond 8 are refused */
         if ((p[0] >> 4) < 8 && (p[0] & 15) < 8) {
-            pos.width = (p[0] >> 4) + 1;
-            pos.height = (p[0] & 15) + 1;
+            printer.width = (p[0] >> 4) + 1;
+            printer.height = (p[0] & 15) + 1;
         }
         return true;
     case 'B':
-        pos.reverse = mode_on(p[0]);
+        printer.reverse = mode_on(p[0]);
         return true;
     case 'L':
-        pos.left_margin = across(p[0] + 256 * p[1]);
+        printer.left_margin = across(p[0] + 256 * p[1]);
         return true;
     default: /* 'W' */
-        pos.area_width = across(p[0] + 256 * p[1]);
+        printer.area_width = across(p[0] + 256 * p[1]);
         return true;
     }
 }
@@ -384,7 +385,7 @@ bool gs_text_command(uint8_t code, const uint8_t *p, int)
 /* FS & and FS . */
 bool fs_text_command(uint8_t code, const uint8_t *, int)
 {
-    pos.kanji = code == '&';
+    printer.kanji = code == '&';
     kanji_first = -1;
     return true;
 }
@@ -405,7 +406,7 @@ int draw_label(const std::string &text, bool font_b, int x, int y, bool draw)
         width += f.width;
     }
     if (draw && !text.empty())
-        page_add_text(page_x(x), page_y(y), width, f.height, text);
+        page_add_text(pixel_x(x), pixel_y(y), width, f.height, text);
     return width;
 }
 
