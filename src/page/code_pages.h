@@ -50,4 +50,11 @@ inline uint32_t code_page_char(code_page table, uint8_t byte)
 /* Appends the character to text in UTF-8; nothing for 0. */
 void append_utf8(std::string &text, uint32_t character);
 
+/* A job's bytes as a note on a terminal may show them: printable ASCII as
+ * it is, a backslash and every other byte as \xNN (so that no control
+ * sequence of the job reaches the terminal, and a NUL cuts nothing off),
+ * the first most bytes and then "... (N bytes)". */
+const size_t NOTE_BYTES_MAX = 40;
+std::string note_bytes(const void *data, size_t count, size_t most = NOTE_BYTES_MAX);
+
 #endif

@@ -512,6 +512,17 @@ TEST(Escpos, RefusedBarCodeSaysZintsReason)
     EXPECT_NE(escpos_notes()[0].find("EAN-13: '12345ABCDEF12' is refused: "), std::string::npos)
         << escpos_notes()[0];
     EXPECT_GT(escpos_notes()[0].size(), strlen("EAN-13: '12345ABCDEF12' is refused: ") + 5);
+    /* The job's data shown escaped and cut, never as it came: a terminal
+     * title sequence and a NUL in it, and zint's reason whole after it. */
+    const std::string hostile = "\x1b]0;owned\x07\x00\\"s + std::string(60, 'z');
+    print("\x1dkC" + std::string(1, static_cast<char>(hostile.size())) + hostile); /* EAN-13 */
+    ASSERT_EQ(escpos_notes().size(), 1u);
+    const std::string &said = escpos_notes()[0];
+    EXPECT_EQ(said.find_first_of(std::string("\x00\x07\x1b", 3)), std::string::npos) << said;
+    EXPECT_NE(said.find("'\\x1B]0;owned\\x07\\x00\\x5Czzzz"), std::string::npos) << said;
+    EXPECT_NE(said.find("... (72 bytes)' is refused: "), std::string::npos) << said;
+    EXPECT_GT(said.size(), said.find("is refused: ") + strlen("is refused: ") + 10)
+        << "zint's reason, after the data";
     EXPECT_EQ(print("\x1dk\x49\x03"
                     "{Bxok\n")
                   .at(0)

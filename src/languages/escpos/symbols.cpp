@@ -11,6 +11,7 @@
 #include <cstring>
 #include <zint.h>
 
+#include "../../page/code_pages.h"
 #include "interpreter.h"
 #include "state.h"
 
@@ -75,7 +76,10 @@ static bool encode_and_draw(zint_symbol *symbol, const std::string &data, const 
         ZBarcode_Encode_and_Buffer(symbol, reinterpret_cast<const unsigned char *>(data.data()),
                                    static_cast<int>(data.size()), 0);
     if (error >= ZINT_ERROR) {
-        note(std::string(name) + ": '" + data + "' is refused: " + symbol->errtxt);
+        /* the job's data shown safely, and zint's reason whole */
+        size_t reason = strnlen(symbol->errtxt, sizeof symbol->errtxt);
+        note(std::string(name) + ": '" + note_bytes(data.data(), data.size()) +
+             "' is refused: " + note_bytes(symbol->errtxt, reason, reason));
         return true;
     }
     bool kept = draw_symbol(symbol, name, left);
