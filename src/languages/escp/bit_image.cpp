@@ -63,29 +63,42 @@ static void start_image(int mode, long columns, bool ninth)
     take_data(columns * image.bytes, take_column_byte);
 }
 
-bool bit_image(uint8_t command, const uint8_t *p, int)
+/* The handlers of the bit images, each named in its row: ESC K, L, Y and Z
+ * are ESC * of modes 0 to 3. */
+bool bit_image_60(uint8_t, const uint8_t *p, int)
 {
-    long two = word(p);
-    switch (command) {
-    case 'K':
-        start_image(0, two, false);
-        break;
-    case 'L':
-        start_image(1, two, false);
-        break;
-    case 'Y':
-        start_image(2, two, false);
-        break;
-    case 'Z':
-        start_image(3, two, false);
-        break;
-    case '^':
-        start_image(p[0], word(p + 1), true);
-        break;
-    default: /* '*' */
-        start_image(p[0], word(p + 1), false);
-        break;
-    }
+    start_image(0, word(p), false);
+    return true;
+}
+
+bool bit_image_120(uint8_t, const uint8_t *p, int)
+{
+    start_image(1, word(p), false);
+    return true;
+}
+
+bool bit_image_120_fast(uint8_t, const uint8_t *p, int)
+{
+    start_image(2, word(p), false);
+    return true;
+}
+
+bool bit_image_240(uint8_t, const uint8_t *p, int)
+{
+    start_image(3, word(p), false);
+    return true;
+}
+
+bool nine_pin_image(uint8_t, const uint8_t *p, int)
+{
+    start_image(p[0], word(p + 1), true);
+    return true;
+}
+
+/* ESC * m nL nH */
+bool bit_image_mode(uint8_t, const uint8_t *p, int)
+{
+    start_image(p[0], word(p + 1), false);
     return true;
 }
 

@@ -1,33 +1,27 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /*
- * The command table of the virtual printer and the byte loop that reads
- * parameters by it: every ESC/P and ESC/P2 command takes exactly the bytes
- * it owns, whether the printer class renders it or not, so that nothing of a
- * command prints as text.
+ * The command tables of the virtual printer, read by the command reader
+ * (src/reader/): every ESC/P and ESC/P2 command takes exactly the bytes it
+ * owns, whether the printer class renders it or not, so that nothing of a
+ * command prints as text. A row names the classes that render it, its
+ * handler and what it does beside it; the rest is ESC/P's own: its remote
+ * mode and EJL header (taken as data), FS on 24 pins only, ESC 7's control
+ * codes from 0x80, and the count of what was consumed without rendering.
  */
 #include <cstring>
 
 #include "../../page/page.h"
+#include "../../reader/reader.h"
 #include "interpreter.h"
 #include "state.h"
 
 namespace escp {
 
-enum shape : uint8_t {
-    FIXED,   /* count bytes */
-    LIST,    /* rising bytes up to a NUL, at most count of them */
-    COUNTED, /* ESC ( : nL nH, then that many bytes */
-    DATA,    /* count bytes, then the handler takes what follows (take_data) */
-};
-
-struct command {
-    uint8_t code;
-    shape form;
-    uint8_t count;
-    unsigned classes; /* that render it; the others consume it */
-    command_handler handler;
-    const char *meaning;
-};
+using reader::COUNTED;
+using reader::DATA;
+using reader::FIXED;
+using reader::RISING;
+using reader::row;
 
 static bool consume(uint8_t, const uint8_t *, int)
 {
@@ -35,117 +29,124 @@ static bool consume(uint8_t, const uint8_t *, int)
 }
 
 static bool reset_command(uint8_t, const uint8_t *, int);
-static bool control_table(uint8_t, const uint8_t *, int);
+static bool ejl_header(uint8_t, const uint8_t *, int);
 static bool remote_mode(uint8_t, const uint8_t *, int);
 static bool channel_tabs(uint8_t, const uint8_t *, int);
+static bool backspace_command(uint8_t, const uint8_t *, int);
+static bool tab_command(uint8_t, const uint8_t *, int);
+static bool line_feed_command(uint8_t, const uint8_t *, int);
+static bool vertical_tab_command(uint8_t, const uint8_t *, int);
+static bool form_feed_command(uint8_t, const uint8_t *, int);
+static bool carriage_return_command(uint8_t, const uint8_t *, int);
+static bool cancel_line_command(uint8_t, const uint8_t *, int);
 
 /* ESC c: the reference card, by command byte. */
-static const command escape_commands[] = {
-    {0x01, FIXED, 0, CLASS_ALL, consume, "EJL header (read by the loop)"},
-    {0x0e, FIXED, 0, CLASS_ALL, text_command, "double width for the line"},
-    {0x0f, FIXED, 0, CLASS_ALL, text_command, "condensed"},
+static const row escape_commands[] = {
+    {0x01, FIXED, 0, CLASS_ALL, ejl_header, "EJL header, @EJL lines to one that is not"},
+    {0x0e, FIXED, 0, CLASS_ALL, double_width_line, "double width for the line", ENDS_MOTION_INDEX},
+    {0x0f, FIXED, 0, CLASS_ALL, condensed, "condensed", ENDS_MOTION_INDEX},
     {0x19, FIXED, 1, 0, consume, "cut-sheet feeder"},
-    {' ', FIXED, 1, CLASS_ALL, text_command, "space between characters"},
-    {'!', FIXED, 1, CLASS_ALL, text_command, "master select"},
+    {' ', FIXED, 1, CLASS_ALL, character_spacing, "space between characters"},
+    {'!', FIXED, 1, CLASS_ALL, master_select, "master select", ENDS_MOTION_INDEX | ENDS_SET_PITCH},
     {'#', FIXED, 0, 0, consume, "cancel MSB control"},
-    {'$', FIXED, 2, CLASS_ALL, paper_command, "absolute horizontal position"},
-    {'%', FIXED, 1, CLASS_ALL, user_characters, "select user-defined characters"},
-    {'&', DATA, 3, CLASS_ALL, user_characters, "define user-defined characters"},
-    {'(', COUNTED, 0, CLASS_ALL, consume, "extended commands (table below)"},
-    {'*', DATA, 3, CLASS_ALL, bit_image, "bit image, m nL nH"},
-    {'+', FIXED, 1, CLASS_24, paper_command, "line spacing n/360"},
-    {'-', FIXED, 1, CLASS_ALL, text_command, "underline"},
-    {'.', DATA, 6, CLASS_ESCP2, raster_command, "raster graphics c v h m nL nH"},
+    {'$', FIXED, 2, CLASS_ALL, absolute_horizontal, "absolute horizontal position"},
+    {'%', FIXED, 1, CLASS_ALL, select_user_characters, "select user-defined characters"},
+    {'&', DATA, 3, CLASS_ALL, define_characters, "define user-defined characters"},
+    {'*', DATA, 3, CLASS_ALL, bit_image_mode, "bit image, m nL nH"},
+    {'+', FIXED, 1, CLASS_24, line_spacing_n_360, "line spacing n/360"},
+    {'-', FIXED, 1, CLASS_ALL, underline, "underline"},
+    {'.', DATA, 6, CLASS_ESCP2, raster_graphics, "raster graphics c v h m nL nH"},
     {'/', FIXED, 1, 0, consume, "vertical tab channel"},
-    {'0', FIXED, 0, CLASS_ALL, paper_command, "line spacing 1/8"},
-    {'1', FIXED, 0, CLASS_FX, paper_command, "line spacing 7/72"},
-    {'2', FIXED, 0, CLASS_ALL, paper_command, "line spacing 1/6"},
-    {'3', FIXED, 1, CLASS_ALL, paper_command, "line spacing n/216, n/180"},
-    {'4', FIXED, 0, CLASS_ALL, text_command, "italic"},
-    {'5', FIXED, 0, CLASS_ALL, text_command, "italic off"},
-    {'6', FIXED, 0, CLASS_ALL, text_command, "codes 0x80-0x9F print"},
-    {'7', FIXED, 0, CLASS_ALL, text_command, "codes 0x80-0x9F are control codes"},
+    {'0', FIXED, 0, CLASS_ALL, line_spacing_1_8, "line spacing 1/8"},
+    {'1', FIXED, 0, CLASS_FX, line_spacing_7_72, "line spacing 7/72"},
+    {'2', FIXED, 0, CLASS_ALL, line_spacing_1_6, "line spacing 1/6"},
+    {'3', FIXED, 1, CLASS_ALL, line_spacing_n, "line spacing n/216, n/180"},
+    {'4', FIXED, 0, CLASS_ALL, italic, "italic"},
+    {'5', FIXED, 0, CLASS_ALL, italic_off, "italic off"},
+    {'6', FIXED, 0, CLASS_ALL, upper_codes_print, "codes 0x80-0x9F print"},
+    {'7', FIXED, 0, CLASS_ALL, upper_codes_control, "codes 0x80-0x9F are control codes"},
     {'8', FIXED, 0, 0, consume, "paper-out detector off"},
     {'9', FIXED, 0, 0, consume, "paper-out detector on"},
-    {':', FIXED, 3, CLASS_ALL, user_characters, "copy ROM to RAM"},
+    {':', FIXED, 3, CLASS_ALL, copy_rom, "copy ROM to RAM"},
     {'<', FIXED, 0, 0, consume, "unidirectional for one line"},
     {'=', FIXED, 0, 0, consume, "MSB 0"},
     {'>', FIXED, 0, 0, consume, "MSB 1"},
     {'?', FIXED, 2, 0, consume, "reassign bit-image mode"},
     {'@', FIXED, 0, CLASS_ALL, reset_command, "initialise"},
-    {'A', FIXED, 1, CLASS_ALL, paper_command, "line spacing n/72, n/60"},
-    {'B', LIST, 16, CLASS_ALL, paper_command, "vertical tabs"},
-    {'C', FIXED, 1, CLASS_ALL, paper_command, "page length in lines; C 0 n: in inches"},
-    {'D', LIST, 32, CLASS_ALL, text_command, "horizontal tabs"},
-    {'E', FIXED, 0, CLASS_ALL, text_command, "emphasized"},
-    {'F', FIXED, 0, CLASS_ALL, text_command, "emphasized off"},
-    {'G', FIXED, 0, CLASS_ALL, text_command, "double-strike"},
-    {'H', FIXED, 0, CLASS_ALL, text_command, "double-strike off"},
+    {'A', FIXED, 1, CLASS_ALL, line_spacing_n_pins, "line spacing n/72, n/60"},
+    {'B', RISING, 16, CLASS_ALL, set_vertical_tabs, "vertical tabs"},
+    {'C', FIXED, 1, CLASS_ALL, page_length_in_lines, "page length in lines; C 0 n: in inches"},
+    {'D', RISING, 32, CLASS_ALL, horizontal_tabs, "horizontal tabs"},
+    {'E', FIXED, 0, CLASS_ALL, emphasized, "emphasized"},
+    {'F', FIXED, 0, CLASS_ALL, emphasized_off, "emphasized off"},
+    {'G', FIXED, 0, CLASS_ALL, double_strike, "double-strike"},
+    {'H', FIXED, 0, CLASS_ALL, double_strike_off, "double-strike off"},
     {'I', FIXED, 1, 0, consume, "print control codes"},
-    {'J', FIXED, 1, CLASS_ALL, paper_command, "feed n/216, n/180 now"},
-    {'K', DATA, 2, CLASS_ALL, bit_image, "bit image 60 dpi"},
-    {'L', DATA, 2, CLASS_ALL, bit_image, "bit image 120 dpi"},
-    {'M', FIXED, 0, CLASS_ALL, text_command, "elite"},
-    {'N', FIXED, 1, CLASS_ALL, paper_command, "skip over perforation"},
-    {'O', FIXED, 0, CLASS_ALL, paper_command, "skip over perforation off"},
-    {'P', FIXED, 0, CLASS_ALL, text_command, "pica"},
-    {'Q', FIXED, 1, CLASS_ALL, paper_command, "right margin"},
-    {'R', FIXED, 1, CLASS_ALL, text_command, "international characters"},
-    {'S', FIXED, 1, CLASS_ALL, text_command, "super- or subscript"},
-    {'T', FIXED, 0, CLASS_ALL, text_command, "super- and subscript off"},
+    {'J', FIXED, 1, CLASS_ALL, feed_now, "feed n/216, n/180 now"},
+    {'K', DATA, 2, CLASS_ALL, bit_image_60, "bit image 60 dpi"},
+    {'L', DATA, 2, CLASS_ALL, bit_image_120, "bit image 120 dpi"},
+    {'M', FIXED, 0, CLASS_ALL, elite, "elite", ENDS_MOTION_INDEX | ENDS_SET_PITCH},
+    {'N', FIXED, 1, CLASS_ALL, skip_perforation, "skip over perforation"},
+    {'O', FIXED, 0, CLASS_ALL, skip_perforation_off, "skip over perforation off"},
+    {'P', FIXED, 0, CLASS_ALL, pica, "pica", ENDS_MOTION_INDEX | ENDS_SET_PITCH},
+    {'Q', FIXED, 1, CLASS_ALL, set_right_margin, "right margin"},
+    {'R', FIXED, 1, CLASS_ALL, international, "international characters"},
+    {'S', FIXED, 1, CLASS_ALL, script, "super- or subscript"},
+    {'T', FIXED, 0, CLASS_ALL, script_off, "super- and subscript off"},
     {'U', FIXED, 1, 0, consume, "unidirectional"},
-    {'W', FIXED, 1, CLASS_ALL, text_command, "double width"},
-    {'X', FIXED, 3, CLASS_ESCP2, text_command, "pitch and point size"},
-    {'Y', DATA, 2, CLASS_ALL, bit_image, "bit image 120 dpi, double speed"},
-    {'Z', DATA, 2, CLASS_ALL, bit_image, "bit image 240 dpi"},
-    {'\\', FIXED, 2, CLASS_ALL, paper_command, "relative horizontal position"},
-    {'^', DATA, 3, CLASS_FX, bit_image, "9-pin bit image, m nL nH"},
-    {'a', FIXED, 1, CLASS_24, text_command, "justification"},
+    {'W', FIXED, 1, CLASS_ALL, double_width, "double width", ENDS_MOTION_INDEX},
+    {'X', FIXED, 3, CLASS_ESCP2, pitch_and_point, "pitch and point size", ENDS_MOTION_INDEX},
+    {'Y', DATA, 2, CLASS_ALL, bit_image_120_fast, "bit image 120 dpi, double speed"},
+    {'Z', DATA, 2, CLASS_ALL, bit_image_240, "bit image 240 dpi"},
+    {'\\', FIXED, 2, CLASS_ALL, relative_horizontal, "relative horizontal position"},
+    {'^', DATA, 3, CLASS_FX, nine_pin_image, "9-pin bit image, m nL nH"},
+    {'a', FIXED, 1, CLASS_24, justification, "justification"},
     {'b', DATA, 1, 0, channel_tabs, "vertical tabs in a channel"},
-    {'c', FIXED, 2, CLASS_24, text_command, "horizontal motion index"},
+    {'c', FIXED, 2, CLASS_24, motion_index, "horizontal motion index"},
     {'e', FIXED, 2, 0, consume, "fixed tab increment"},
     {'f', FIXED, 2, 0, consume, "horizontal or vertical skip"},
-    {'g', FIXED, 0, CLASS_24, text_command, "15 characters an inch"},
-    {'i', DATA, 1, CLASS_ESCP2, raster_command,
+    {'g', FIXED, 0, CLASS_24, fifteen_pitch, "15 characters an inch",
+     ENDS_MOTION_INDEX | ENDS_SET_PITCH},
+    {'i', DATA, 1, CLASS_ESCP2, raster_transfer_command,
      "raster r c b nL nH mL mH (ESC/P2); immediate print n"},
-    {'j', FIXED, 1, CLASS_ALL, paper_command, "reverse feed n/216, n/180"},
-    {'k', FIXED, 1, CLASS_ALL, text_command, "typeface (Roman, Sans Serif, Courier)"},
-    {'l', FIXED, 1, CLASS_ALL, paper_command, "left margin"},
+    {'j', FIXED, 1, CLASS_ALL, reverse_feed, "reverse feed n/216, n/180"},
+    {'k', FIXED, 1, CLASS_ALL, typeface, "typeface (Roman, Sans Serif, Courier)"},
+    {'l', FIXED, 1, CLASS_ALL, set_left_margin, "left margin"},
     {'m', FIXED, 1, 0, consume, "graphics characters"},
-    {'p', FIXED, 1, CLASS_ALL, text_command, "proportional"},
-    {'q', FIXED, 1, CLASS_24, text_command, "outline and shadow"},
-    {'r', FIXED, 1, CLASS_24, raster_command, "colour (a 9-pin FX has one ribbon)"},
+    {'p', FIXED, 1, CLASS_ALL, proportional_mode, "proportional", ENDS_MOTION_INDEX},
+    {'q', FIXED, 1, CLASS_24, character_style, "outline and shadow"},
+    {'r', FIXED, 1, CLASS_24, select_colour, "colour (a 9-pin FX has one ribbon)"},
     {'s', FIXED, 1, 0, consume, "half speed"},
-    {'t', FIXED, 1, CLASS_ALL, text_command, "character table"},
-    {'w', FIXED, 1, CLASS_ALL, text_command, "double height"},
-    {'x', FIXED, 1, CLASS_ALL, text_command, "letter quality"},
+    {'t', FIXED, 1, CLASS_ALL, character_table, "character table"},
+    {'w', FIXED, 1, CLASS_ALL, double_height, "double height"},
+    {'x', FIXED, 1, CLASS_ALL, letter_quality, "letter quality"},
 };
 
 /* ESC ( c nL nH: every one takes its counted block. */
-static const command extended_commands[] = {
+static const row extended_commands[] = {
     {'-', COUNTED, 0, CLASS_24, score_lines, "score lines"},
     {'B', DATA, 0, CLASS_24, barcode_command, "bar code"},
-    {'C', COUNTED, 0, CLASS_24, paper_extended, "page length in units"},
-    {'D', COUNTED, 0, CLASS_ESCP2, raster_command, "raster resolution"},
-    {'G', COUNTED, 0, CLASS_ESCP2, raster_command, "graphics mode"},
+    {'C', COUNTED, 0, CLASS_24, page_length_units, "page length in units"},
+    {'D', COUNTED, 0, CLASS_ESCP2, raster_resolution, "raster resolution"},
+    {'G', COUNTED, 0, CLASS_ESCP2, graphics_mode, "graphics mode"},
     {'K', COUNTED, 0, 0, consume, "monochrome or colour mode"},
     {'R', COUNTED, 0, CLASS_ALL, remote_mode, "remote mode, to ESC 0 0 0"},
-    {'S', COUNTED, 0, CLASS_ESCP2, paper_extended, "paper size in units"},
-    {'U', COUNTED, 0, CLASS_24, paper_extended, "units"},
-    {'V', COUNTED, 0, CLASS_24, paper_extended, "absolute vertical position"},
+    {'S', COUNTED, 0, CLASS_ESCP2, paper_size, "paper size in units"},
+    {'U', COUNTED, 0, CLASS_24, set_units, "units"},
+    {'V', COUNTED, 0, CLASS_24, absolute_vertical, "absolute vertical position"},
     {'^', DATA, 0, CLASS_ALL, print_characters, "print data as characters"},
-    {'c', COUNTED, 0, CLASS_24, paper_extended, "page format: top and bottom margins"},
-    {'e', COUNTED, 0, CLASS_ESCP2, raster_command, "dot size"},
+    {'c', COUNTED, 0, CLASS_24, page_format, "page format: top and bottom margins"},
+    {'e', COUNTED, 0, CLASS_ESCP2, dot_size, "dot size"},
     {'i', COUNTED, 0, 0, consume, "microweave"},
-    {'r', COUNTED, 0, CLASS_ESCP2, raster_command, "colour and density"},
+    {'r', COUNTED, 0, CLASS_ESCP2, select_colour, "colour and density"},
     {'t', COUNTED, 0, CLASS_24, assign_table, "assign character table"},
-    {'v', COUNTED, 0, CLASS_24, paper_extended, "relative vertical position"},
-    {'$', COUNTED, 0, CLASS_ESCP2, paper_extended, "absolute horizontal position"},
-    {'\\', COUNTED, 0, CLASS_ESCP2, paper_extended, "relative horizontal position"},
+    {'v', COUNTED, 0, CLASS_24, relative_vertical, "relative vertical position"},
+    {'$', COUNTED, 0, CLASS_ESCP2, absolute_horizontal_units, "absolute horizontal position"},
+    {'\\', COUNTED, 0, CLASS_ESCP2, relative_horizontal_units, "relative horizontal position"},
 };
 
 /* FS c, on 24-pin printers: the commands of the Kanji printers and NEC's. */
-static const command fs_commands[] = {
+static const row fs_commands[] = {
     {'!', FIXED, 1, 0, consume, "Kanji print modes"},
     {'&', FIXED, 0, 0, consume, "Kanji mode"},
     {'-', FIXED, 1, 0, consume, "Kanji underline"},
@@ -162,64 +163,95 @@ static const command fs_commands[] = {
 };
 
 /* Control codes: the byte's value as the command. */
-static const command control_codes[] = {
-    {0x08, FIXED, 0, CLASS_ALL, control_table, "BS"},
-    {0x09, FIXED, 0, CLASS_ALL, control_table, "HT"},
-    {0x0a, FIXED, 0, CLASS_ALL, control_table, "LF"},
-    {0x0b, FIXED, 0, CLASS_ALL, control_table, "VT"},
-    {0x0c, FIXED, 0, CLASS_ALL, control_table, "FF"},
-    {0x0d, FIXED, 0, CLASS_ALL, control_table, "CR"},
-    {0x0e, FIXED, 0, CLASS_ALL, text_command, "SO: double width for the line"},
-    {0x0f, FIXED, 0, CLASS_ALL, text_command, "SI: condensed"},
-    {0x12, FIXED, 0, CLASS_ALL, text_command, "DC2: condensed off"},
-    {0x14, FIXED, 0, CLASS_ALL, text_command, "DC4: double width off"},
-    {0x18, FIXED, 0, CLASS_ALL, control_table, "CAN: empties the line buffer"},
+static const row control_codes[] = {
+    {0x08, FIXED, 0, CLASS_ALL, backspace_command, "BS"},
+    {0x09, FIXED, 0, CLASS_ALL, tab_command, "HT"},
+    {0x0a, FIXED, 0, CLASS_ALL, line_feed_command, "LF"},
+    {0x0b, FIXED, 0, CLASS_ALL, vertical_tab_command, "VT"},
+    {0x0c, FIXED, 0, CLASS_ALL, form_feed_command, "FF"},
+    {0x0d, FIXED, 0, CLASS_ALL, carriage_return_command, "CR"},
+    {0x0e, FIXED, 0, CLASS_ALL, double_width_line, "SO: double width for the line",
+     ENDS_MOTION_INDEX},
+    {0x0f, FIXED, 0, CLASS_ALL, condensed, "SI: condensed", ENDS_MOTION_INDEX},
+    {0x12, FIXED, 0, CLASS_ALL, condensed_off, "DC2: condensed off"},
+    {0x14, FIXED, 0, CLASS_ALL, double_width_line_off, "DC4: double width off"},
+    {0x18, FIXED, 0, CLASS_ALL, cancel_line_command, "CAN: empties the line buffer"},
 };
 
 thread_local escp_state printer;
 
-/* The reader. */
-static thread_local enum {
-    TEXT,
-    ESCAPE,
-    FS_PREFIX,     /* FS: its command byte */
-    EXTENDED,      /* ESC ( : its command byte */
-    COUNT_LOW,     /* nL */
-    COUNT_HIGH,    /* nH */
-    PARAMETERS,    /* fixed or counted */
-    LIST_ITEMS,    /* up to a NUL */
-    TAKING,        /* take_data */
-    REMOTE,        /* ESC ( R: two letters, nL nH, data; ESC 0 0 0 leaves */
-    EJL_LINE,      /* ESC 01 @EJL ...: to the line's end */
-    EJL_LINE_START /* another @EJL line, or the end of the header */
-} state = TEXT;
-static thread_local const command *current;
-static thread_local uint8_t parameter[PARAMETER_MAX];
-static thread_local long parameters_read, parameters_wanted;
-static thread_local long data_left;
-static thread_local bool (*data_taker)(uint8_t);
-static thread_local bool data_restarted; /* take_data was called by a taker */
 static thread_local bool rendered;
-static thread_local int remote_read;
-static thread_local long remote_left;
-
 static thread_local bool escape_seen[256], control_seen[256];
 static thread_local int unknown_commands;
 
-static const command *find(const command *table, size_t size, uint8_t code)
+static bool fs_prefix_active(void)
 {
-    for (size_t i = 0; i < size; i++)
-        if (table[i].code == code)
-            return &table[i];
-    return nullptr;
+    return printer.printer_class != CLASS_FX; /* an FX ignores FS */
 }
 
-void take_data(long count, bool (*take)(uint8_t))
+static const reader::prefix prefixes[] = {
+    {0x1b, "ESC", reader::rows_of(escape_commands), reader::rows_of(extended_commands), nullptr},
+    {0x1c, "FS", reader::rows_of(fs_commands), {nullptr, 0}, fs_prefix_active},
+};
+
+/* ESC 7: codes 0x80-0x9F are the control codes. */
+static uint8_t text_byte(uint8_t byte)
 {
-    data_left = count;
-    data_taker = take;
-    data_restarted = true;
-    state = count != 0 ? TAKING : TEXT;
+    if (byte >= 0x80 && byte < 0xa0 && printer.upper_controls)
+        byte &= 0x7f;
+    if ((byte < 0x20 && byte != 0x1b) || byte == 0x7f)
+        control_seen[byte] = true;
+    return byte;
+}
+
+static void command_byte(const reader::prefix &after, uint8_t byte)
+{
+    if (after.byte == 0x1b)
+        escape_seen[byte] = true;
+}
+
+static void unknown(const reader::prefix &, bool counted, uint8_t)
+{
+    if (!counted) /* an unknown ESC ( c is counted by its row, when carried out */
+        unknown_commands++;
+}
+
+/* A class that does not render a command consumes it: only a handler of a
+ * command with data runs, to take the data. */
+static bool admit(const reader::prefix *, const row &command)
+{
+    rendered = (command.renders & printer.printer_class) != 0;
+    if (!rendered) {
+        unknown_commands++;
+        return command.form == DATA;
+    }
+    if (command.effects & ENDS_MOTION_INDEX)
+        printer.motion_index = 0;
+    if (command.effects & ENDS_SET_PITCH)
+        printer.set_pitch = printer.point_size = 0;
+    return true;
+}
+
+static const row unknown_extended = {0, COUNTED, 0, 0, consume, "unknown"};
+
+static const reader::language escp_language = {
+    prefixes,
+    sizeof prefixes / sizeof prefixes[0],
+    reader::rows_of(control_codes),
+    &unknown_extended,
+    PARAMETER_MAX,
+    print_character,
+    text_byte,
+    command_byte,
+    unknown,
+    admit,
+};
+
+static thread_local reader::state commands = {&escp_language};
+
+void take_data(long long count, bool (*take)(uint8_t))
+{
+    reader::take_data(commands, count, take);
 }
 
 bool rendering(void)
@@ -227,106 +259,87 @@ bool rendering(void)
     return rendered;
 }
 
-static bool carry_out(void)
-{
-    state = TEXT;
-    rendered = (current->classes & printer.printer_class) != 0;
-    if (!rendered)
-        unknown_commands++;
-    if (!rendered && current->form != DATA && current->handler != remote_mode)
-        return true;
-    return current->handler(current->code, parameter, static_cast<int>(parameters_read));
-}
-
-/* The command is known: its parameters come next. */
-static bool begin(const command *found)
-{
-    current = found;
-    parameters_read = 0;
-    parameters_wanted = found->count;
-    switch (found->form) {
-    case LIST:
-        state = LIST_ITEMS;
-        return true;
-    case COUNTED:
-        state = COUNT_LOW;
-        return true;
-    default:
-        if (parameters_wanted == 0)
-            return carry_out();
-        state = PARAMETERS;
-        return true;
-    }
-}
-
 static bool reset_command(uint8_t, const uint8_t *, int)
 {
     text_defaults();
     paper_defaults();
-    state = TEXT;
     return true;
 }
 
-static bool control_table(uint8_t code, const uint8_t *, int)
+static bool backspace_command(uint8_t, const uint8_t *, int)
 {
-    switch (code) {
-    case 0x0d:
-        carriage_return();
-        return true;
-    case 0x0a:
-        return line_feed();
-    case 0x0b:
-        return vertical_tab();
-    case 0x0c:
-        return form_feed();
-    case 0x08:
-        backspace();
-        return true;
-    case 0x09:
-        tab();
-        return true;
-    default: /* CAN */
-        cancel_line();
-        return true;
-    }
-}
-
-/* ESC ( R nL nH 0 REMOTE1 enters remote mode; any other block is consumed. */
-static bool remote_mode(uint8_t, const uint8_t *block, int count)
-{
-    if (count == 8 && memcmp(block, "\0REMOTE1", 8) == 0) {
-        state = REMOTE;
-        remote_read = 0;
-    }
+    backspace();
     return true;
 }
 
-/* ESC b n: channel n's vertical tabs, a list as ESC B's; only channel 0,
- * which is ESC B's, is rendered. */
-static bool channel_tabs(uint8_t, const uint8_t *p, int)
+static bool tab_command(uint8_t, const uint8_t *, int)
 {
-    static const command other_channel = {'b', LIST, 16, 0, consume, "vertical tabs"};
-    current = p[0] == 0
-                  ? find(escape_commands, sizeof escape_commands / sizeof escape_commands[0], 'B')
-                  : &other_channel;
-    parameters_read = 0;
-    parameters_wanted = current->count;
-    state = LIST_ITEMS;
+    tab();
+    return true;
+}
+
+static bool line_feed_command(uint8_t, const uint8_t *, int)
+{
+    return line_feed();
+}
+
+static bool vertical_tab_command(uint8_t, const uint8_t *, int)
+{
+    return vertical_tab();
+}
+
+static bool form_feed_command(uint8_t, const uint8_t *, int)
+{
+    return form_feed();
+}
+
+static bool carriage_return_command(uint8_t, const uint8_t *, int)
+{
+    carriage_return();
+    return true;
+}
+
+static bool cancel_line_command(uint8_t, const uint8_t *, int)
+{
+    cancel_line();
+    return true;
+}
+
+/* ESC 01 @EJL ...: Epson's job language, lines to their end while the next
+ * starts with @; the first byte of another line is read again. */
+static thread_local bool ejl_line_start;
+static bool take_ejl(uint8_t byte)
+{
+    if (!ejl_line_start) {
+        ejl_line_start = byte == '\n';
+        return true;
+    }
+    if (byte == '@') {
+        ejl_line_start = false;
+        return true;
+    }
+    reader::read_again(commands);
+    return false;
+}
+
+static bool ejl_header(uint8_t, const uint8_t *, int)
+{
+    ejl_line_start = false;
+    take_data(reader::UNTIL_DONE, take_ejl);
     return true;
 }
 
 /* Remote mode: commands of two letters and a counted block, until ESC 0 0
  * 0. Nothing in it prints. */
-static void remote_byte(uint8_t byte)
+static thread_local int remote_read;
+static thread_local long remote_left;
+static bool take_remote(uint8_t byte)
 {
-    if (remote_read < 0) { /* the three NULs after ESC */
-        if (++remote_read == 0)
-            state = TEXT;
-        return;
-    }
+    if (remote_read < 0) /* the three NULs after ESC */
+        return ++remote_read != 0;
     if (remote_read == 0 && byte == 0x1b) {
         remote_read = -3;
-        return;
+        return true;
     }
     if (remote_read < 4) { /* two letters, nL, nH */
         if (remote_read == 2)
@@ -335,35 +348,30 @@ static void remote_byte(uint8_t byte)
             remote_left += 256L * byte;
         if (++remote_read == 4 && remote_left == 0)
             remote_read = 0;
-        return;
+        return true;
     }
     if (--remote_left == 0)
         remote_read = 0;
+    return true;
 }
 
-static bool text_byte(uint8_t byte)
+/* ESC ( R nL nH 0 REMOTE1 enters remote mode; any other block is consumed. */
+static bool remote_mode(uint8_t, const uint8_t *block, int count)
 {
-    if (byte >= 0x80 && byte < 0xa0 && printer.upper_controls)
-        byte &= 0x7f;
-    if (byte == 0x1b) {
-        state = ESCAPE;
-        return true;
+    if (count == 8 && memcmp(block, "\0REMOTE1", 8) == 0) {
+        remote_read = 0;
+        take_data(reader::UNTIL_DONE, take_remote);
     }
-    if (byte == 0x1c && printer.printer_class != CLASS_FX) { /* an FX ignores FS */
-        control_seen[byte] = true;
-        state = FS_PREFIX;
-        return true;
-    }
-    if (byte >= 0x20 && byte != 0x7f)
-        return print_character(byte);
-    control_seen[byte] = true;
-    const command *found =
-        find(control_codes, sizeof control_codes / sizeof control_codes[0], byte);
-    if (found == nullptr) /* BEL, NUL, DEL and the rest: nothing to print */
-        return true;
-    current = found;
-    parameters_read = 0;
-    return carry_out();
+    return true;
+}
+
+/* ESC b n: channel n's vertical tabs, a list as ESC B's; only channel 0,
+ * which is ESC B's, is rendered. */
+static bool channel_tabs(uint8_t, const uint8_t *p, int)
+{
+    static const row other_channel = {'b', RISING, 16, 0, consume, "vertical tabs"};
+    return reader::begin(commands, p[0] == 0 ? reader::find(reader::rows_of(escape_commands), 'B')
+                                             : &other_channel);
 }
 
 } // namespace escp
@@ -374,109 +382,12 @@ thread_local bool (*escp_page_done)(void);
 
 bool escp_byte(uint8_t byte)
 {
-    switch (state) {
-    case TEXT:
-        return text_byte(byte);
-    case ESCAPE: {
-        escape_seen[byte] = true;
-        if (byte == '(') {
-            state = EXTENDED;
-            return true;
-        }
-        if (byte == 0x01) {
-            state = EJL_LINE;
-            return true;
-        }
-        const command *found =
-            find(escape_commands, sizeof escape_commands / sizeof escape_commands[0], byte);
-        if (found == nullptr) { /* unknown: it takes its command byte only */
-            unknown_commands++;
-            state = TEXT;
-            return true;
-        }
-        return begin(found);
-    }
-    case FS_PREFIX: {
-        const command *found = find(fs_commands, sizeof fs_commands / sizeof fs_commands[0], byte);
-        if (found == nullptr) {
-            unknown_commands++;
-            state = TEXT;
-            return true;
-        }
-        return begin(found);
-    }
-    case EXTENDED: {
-        static const command unknown_extended = {0, COUNTED, 0, 0, consume, "unknown"};
-        const command *found =
-            find(extended_commands, sizeof extended_commands / sizeof extended_commands[0], byte);
-        current = found != nullptr ? found : &unknown_extended;
-        parameters_read = 0;
-        state = COUNT_LOW;
-        return true;
-    }
-    case COUNT_LOW:
-        parameters_wanted = byte;
-        state = COUNT_HIGH;
-        return true;
-    case COUNT_HIGH:
-        parameters_wanted += 256L * byte;
-        if (current->form == DATA) {
-            parameter[0] = static_cast<uint8_t>(parameters_wanted);
-            parameter[1] = byte;
-            parameters_read = 2;
-            return carry_out();
-        }
-        if (parameters_wanted == 0)
-            return carry_out();
-        state = PARAMETERS;
-        return true;
-    case PARAMETERS:
-        if (parameters_read < PARAMETER_MAX)
-            parameter[parameters_read] = byte;
-        if (++parameters_read < parameters_wanted)
-            return true;
-        if (parameters_read > PARAMETER_MAX)
-            parameters_read = PARAMETER_MAX;
-        return carry_out();
-    case LIST_ITEMS:
-        /* Rising values: a NUL, a value not above the one before, or one
-         * more than the list holds ends it, and is taken with it. */
-        if (byte != 0 && parameters_read < parameters_wanted &&
-            (parameters_read == 0 || byte > parameter[parameters_read - 1])) {
-            parameter[parameters_read++] = byte;
-            return true;
-        }
-        return carry_out();
-    case TAKING: {
-        data_restarted = false;
-        bool more = data_taker(byte);
-        if (data_restarted) /* the taker handed what follows to another */
-            return true;
-        if (!more || (data_left > 0 && --data_left == 0))
-            state = TEXT;
-        return true;
-    }
-    case REMOTE:
-        remote_byte(byte);
-        return true;
-    case EJL_LINE:
-        if (byte == '\n')
-            state = EJL_LINE_START;
-        return true;
-    case EJL_LINE_START:
-        if (byte == '@') {
-            state = EJL_LINE;
-            return true;
-        }
-        state = TEXT;
-        return escp_byte(byte);
-    }
-    return true;
+    return reader::read(commands, byte);
 }
 
 void escp_reset(void)
 {
-    state = TEXT;
+    reader::reset(commands);
     paper_defaults(); /* first: it sets the class, which the text's defaults depend on */
     text_defaults();
     new_page();

@@ -272,86 +272,132 @@ static int feed_unit(void)
     return printer.printer_class == CLASS_FX ? INCH / 216 : INCH / 180;
 }
 
-bool paper_command(uint8_t command, const uint8_t *p, int count)
+/* The handlers of the paper's commands, each named in its row. */
+bool line_spacing_1_8(uint8_t, const uint8_t *, int)
+{
+    printer.line_spacing = INCH / 8;
+    return true;
+}
+
+bool line_spacing_7_72(uint8_t, const uint8_t *, int)
+{
+    printer.line_spacing = INCH * 7 / 72;
+    return true;
+}
+
+bool line_spacing_1_6(uint8_t, const uint8_t *, int)
+{
+    printer.line_spacing = INCH / 6;
+    return true;
+}
+
+bool line_spacing_n(uint8_t, const uint8_t *p, int)
+{
+    const uint8_t n = p[0];
+    printer.line_spacing = n * feed_unit();
+    return true;
+}
+
+bool line_spacing_n_360(uint8_t, const uint8_t *p, int)
+{
+    const uint8_t n = p[0];
+    printer.line_spacing = n * (INCH / 360);
+    return true;
+}
+
+bool line_spacing_n_pins(uint8_t, const uint8_t *p, int)
 {
     const uint8_t n = p[0];
     const int pin_pitch = printer.printer_class == CLASS_FX ? INCH / 72 : INCH / 60;
-    switch (command) {
-    case '0':
-        printer.line_spacing = INCH / 8;
-        break;
-    case '1':
-        printer.line_spacing = INCH * 7 / 72;
-        break;
-    case '2':
-        printer.line_spacing = INCH / 6;
-        break;
-    case '3':
-        printer.line_spacing = n * feed_unit();
-        break;
-    case '+':
-        printer.line_spacing = n * (INCH / 360);
-        break;
-    case 'A':
-        printer.line_spacing = n * pin_pitch;
-        break;
-    case 'J':
-        return feed(n * feed_unit());
-    case 'j':
-        print_line();
-        printer.y -= n * feed_unit();
-        if (printer.y < printer.top_margin)
-            printer.y = printer.top_margin;
-        break;
-    case 'C':
-        if (n == 0) /* ESC C 0 n: in inches */
-            take_data(1, page_length_in_inches);
-        else
-            set_page_length(static_cast<long>(n) * printer.line_spacing);
-        break;
-    case 'B': /* ESC B: stops in lines of the spacing in force, rising (the table's list) */
-        printer.vertical_tab_count = 0;
-        for (int i = 0; i < count && i < 16; i++)
-            printer.vertical_tabs[printer.vertical_tab_count++] = p[i] * printer.line_spacing;
-        break;
-    case 'N':
-        if (n > 0 && n * printer.line_spacing < printer.page_length)
-            printer.skip_length = n * printer.line_spacing;
-        break;
-    case 'O':
-        printer.skip_length = 0;
-        break;
-    case 'l':
-        if (printer.left_edge + n * pitch() < printer.right_margin) {
-            /* A line on which nothing is printed yet begins at the new
-             * margin, as the lines after it. */
-            if (line_empty() && printer.x == printer.left_margin)
-                printer.x = printer.left_edge + n * pitch();
-            printer.left_margin = printer.left_edge + n * pitch();
-        }
-        break;
-    case 'Q': {
-        /* Within the paper's width, however many columns that makes. */
-        int margin = printer.left_edge + n * pitch();
-        if (margin > printer.left_margin && margin <= printer.paper_width)
-            printer.right_margin = margin;
-        break;
+    printer.line_spacing = n * pin_pitch;
+    return true;
+}
+
+bool feed_now(uint8_t, const uint8_t *p, int)
+{
+    const uint8_t n = p[0];
+    return feed(n * feed_unit());
+}
+
+bool reverse_feed(uint8_t, const uint8_t *p, int)
+{
+    const uint8_t n = p[0];
+    print_line();
+    printer.y -= n * feed_unit();
+    if (printer.y < printer.top_margin)
+        printer.y = printer.top_margin;
+    return true;
+}
+
+bool page_length_in_lines(uint8_t, const uint8_t *p, int)
+{
+    const uint8_t n = p[0];
+    if (n == 0) /* ESC C 0 n: in inches */
+        take_data(1, page_length_in_inches);
+    else
+        set_page_length(static_cast<long>(n) * printer.line_spacing);
+    return true;
+}
+
+/* ESC B: stops in lines of the spacing in force, rising (the table's list) */
+bool set_vertical_tabs(uint8_t, const uint8_t *p, int count)
+{
+    printer.vertical_tab_count = 0;
+    for (int i = 0; i < count && i < 16; i++)
+        printer.vertical_tabs[printer.vertical_tab_count++] = p[i] * printer.line_spacing;
+    return true;
+}
+
+bool skip_perforation(uint8_t, const uint8_t *p, int)
+{
+    const uint8_t n = p[0];
+    if (n > 0 && n * printer.line_spacing < printer.page_length)
+        printer.skip_length = n * printer.line_spacing;
+    return true;
+}
+
+bool skip_perforation_off(uint8_t, const uint8_t *, int)
+{
+    printer.skip_length = 0;
+    return true;
+}
+
+bool set_left_margin(uint8_t, const uint8_t *p, int)
+{
+    const uint8_t n = p[0];
+    if (printer.left_edge + n * pitch() < printer.right_margin) {
+        /* A line on which nothing is printed yet begins at the new margin,
+         * as the lines after it. */
+        if (line_empty() && printer.x == printer.left_margin)
+            printer.x = printer.left_edge + n * pitch();
+        printer.left_margin = printer.left_edge + n * pitch();
     }
-    case '$': {
-        int unit = printer.unit_across > 0 ? printer.unit_across : INCH / 60;
-        move_across(printer.left_margin + static_cast<long long>(word(p)) * unit);
-        break;
-    }
-    case '\\': {
-        int unit = printer.unit_across > 0 ? printer.unit_across
-                   : printer.printer_class == CLASS_FX || !printer.letter_quality ? INCH / 120
-                                                                                  : INCH / 180;
-        move_across(printer.x + static_cast<long long>(static_cast<int16_t>(word(p))) * unit);
-        break;
-    }
-    default:
-        break;
-    }
+    return true;
+}
+
+bool set_right_margin(uint8_t, const uint8_t *p, int)
+{
+    const uint8_t n = p[0];
+    /* Within the paper's width, however many columns that makes. */
+    int margin = printer.left_edge + n * pitch();
+    if (margin > printer.left_margin && margin <= printer.paper_width)
+        printer.right_margin = margin;
+    return true;
+}
+
+bool absolute_horizontal(uint8_t, const uint8_t *p, int)
+{
+    int unit = printer.unit_across > 0 ? printer.unit_across : INCH / 60;
+    move_across(printer.left_margin + static_cast<long long>(word(p)) * unit);
+    return true;
+}
+
+bool relative_horizontal(uint8_t, const uint8_t *p, int)
+{
+    int unit = printer.unit_across > 0                                        ? printer.unit_across
+               : printer.printer_class == CLASS_FX || !printer.letter_quality ? INCH / 120
+                                                                              : INCH / 180;
+    move_across(printer.x + static_cast<long long>(static_cast<int16_t>(word(p))) * unit);
     return true;
 }
 
@@ -367,101 +413,118 @@ static void set_unit(int *unit, int units)
         *unit = units;
 }
 
-/* ESC ( U, ( C, ( c, ( S, ( V, ( v, ( $, ( \: the page in the job's units. */
-bool paper_extended(uint8_t command, const uint8_t *p, int count)
+/* The page's extended commands, in the job's units, each named in its row. */
+
+/* ESC ( U: m/3600 inch for every unit, m one of those the printer knows */
+bool set_units(uint8_t, const uint8_t *p, int count)
 {
-    switch (command) {
-    case 'U': /* m/3600 inch for every unit, m one of those the printer knows */
-        if (count == 1 && (p[0] == 5 || (p[0] % 10 == 0 && p[0] >= 10 && p[0] <= 60))) {
-            printer.unit_page = printer.unit_down = printer.unit_across = p[0] * (INCH / 3600);
-        } else if (count == 5 && word(p + 3) > 0) {
-            int base = word(p + 3); /* P V H are base/(their value) */
-            set_unit(&printer.unit_page, p[0] * INCH / base);
-            set_unit(&printer.unit_down, p[1] * INCH / base);
-            set_unit(&printer.unit_across, p[2] * INCH / base);
-        }
-        if (printer.unit_down < INCH / 360 ||
-            (printer.unit_across > 0 && printer.unit_across < INCH / 360))
-            ask_fine_raster();
-        break;
-    case 'C':
-        if (count == 2)
-            set_page_length(sheet_length(static_cast<long>(word(p)) * printer.unit_page));
-        else if (count == 4)
-            set_page_length(sheet_length(long_word(p) * printer.unit_page));
-        break;
-    case 'c': {
-        long top = 0, bottom = 0;
-        if (count == 4) {
-            top = word(p);
-            bottom = word(p + 2);
-        } else if (count == 8) {
-            /* signed: drivers of heads with nozzles above the print set
-             * the top of form above the sheet's edge */
-            top = static_cast<int32_t>(long_word(p));
-            bottom = static_cast<int32_t>(long_word(p + 4));
-        } else {
-            break;
-        }
-        top *= printer.unit_page;
-        bottom *= printer.unit_page;
-        if (bottom > printer.page_length) /* past the sheet: it ends there */
-            bottom = printer.page_length;
-        if (top >= -INCH && top < bottom && bottom > 0) {
-            bool at_top = printer.y == printer.top_margin;
-            printer.top_margin = static_cast<int>(top);
-            printer.bottom_margin = static_cast<int>(bottom);
-            if (at_top || printer.y < printer.top_margin)
-                printer.y = printer.top_margin;
-        }
-        break;
+    if (count == 1 && (p[0] == 5 || (p[0] % 10 == 0 && p[0] >= 10 && p[0] <= 60))) {
+        printer.unit_page = printer.unit_down = printer.unit_across = p[0] * (INCH / 3600);
+    } else if (count == 5 && word(p + 3) > 0) {
+        int base = word(p + 3); /* P V H are base/(their value) */
+        set_unit(&printer.unit_page, p[0] * INCH / base);
+        set_unit(&printer.unit_down, p[1] * INCH / base);
+        set_unit(&printer.unit_across, p[2] * INCH / base);
     }
-    case 'S':
-        if (count == 8) {
-            long width = long_word(p) * printer.unit_page;
-            long length = sheet_length(long_word(p + 4) * printer.unit_page);
-            if (width > 0 && width <= 22L * INCH && length > 0 && length <= 22L * INCH) {
-                printer.paper_width = static_cast<int>(width);
-                printer.paper_length = printer.page_length = static_cast<int>(length);
-                page_set_height(pixel_down(printer.page_length));
-            }
+    if (printer.unit_down < INCH / 360 ||
+        (printer.unit_across > 0 && printer.unit_across < INCH / 360))
+        ask_fine_raster();
+    return true;
+}
+
+bool page_length_units(uint8_t, const uint8_t *p, int count)
+{
+    if (count == 2)
+        set_page_length(sheet_length(static_cast<long>(word(p)) * printer.unit_page));
+    else if (count == 4)
+        set_page_length(sheet_length(long_word(p) * printer.unit_page));
+    return true;
+}
+
+bool page_format(uint8_t, const uint8_t *p, int count)
+{
+    long top = 0, bottom = 0;
+    if (count == 4) {
+        top = word(p);
+        bottom = word(p + 2);
+    } else if (count == 8) {
+        /* signed: drivers of heads with nozzles above the print set
+         * the top of form above the sheet's edge */
+        top = static_cast<int32_t>(long_word(p));
+        bottom = static_cast<int32_t>(long_word(p + 4));
+    } else {
+        return true;
+    }
+    top *= printer.unit_page;
+    bottom *= printer.unit_page;
+    if (bottom > printer.page_length) /* past the sheet: it ends there */
+        bottom = printer.page_length;
+    if (top >= -INCH && top < bottom && bottom > 0) {
+        bool at_top = printer.y == printer.top_margin;
+        printer.top_margin = static_cast<int>(top);
+        printer.bottom_margin = static_cast<int>(bottom);
+        if (at_top || printer.y < printer.top_margin)
+            printer.y = printer.top_margin;
+    }
+    return true;
+}
+
+bool paper_size(uint8_t, const uint8_t *p, int count)
+{
+    if (count == 8) {
+        long width = long_word(p) * printer.unit_page;
+        long length = sheet_length(long_word(p + 4) * printer.unit_page);
+        if (width > 0 && width <= 22L * INCH && length > 0 && length <= 22L * INCH) {
+            printer.paper_width = static_cast<int>(width);
+            printer.paper_length = printer.page_length = static_cast<int>(length);
+            page_set_height(pixel_down(printer.page_length));
         }
-        break;
-    case 'V': { /* from the top margin */
-        long to = count == 2 ? word(p) : count == 4 ? long_word(p) : -1;
-        if (to < 0)
-            break;
-        to = printer.top_margin + to * printer.unit_down;
-        print_line();
-        if (to >= last_position())
-            return feed(last_position() - printer.y);
-        printer.y = static_cast<int>(to);
-        break;
     }
-    case 'v': {
-        long by = count == 2   ? static_cast<int16_t>(word(p))
-                  : count == 4 ? static_cast<int32_t>(long_word(p))
-                               : 0;
-        by *= printer.unit_down;
-        /* Further than a page either way is as far as the page goes. */
-        if (by > printer.page_length || by < -printer.page_length)
-            by = by > 0 ? printer.page_length : -printer.page_length;
-        return feed(static_cast<int>(by));
-    }
-    case '$': /* ESC ( $ m1..m4: from the left margin, in the unit across */
-        if (count == 4)
-            move_across(printer.left_margin +
-                        static_cast<long long>(long_word(p)) *
-                            (printer.unit_across > 0 ? printer.unit_across : INCH / 360));
-        break;
-    case '\\': /* ESC ( \ rL rH mL mH: m (signed) in units of 1/r inch */
-        if (count == 4 && word(p) > 0)
-            move_across(printer.x +
-                        static_cast<long long>(static_cast<int16_t>(word(p + 2))) * INCH / word(p));
-        break;
-    default:
-        break;
-    }
+    return true;
+}
+
+/* ESC ( V: from the top margin */
+bool absolute_vertical(uint8_t, const uint8_t *p, int count)
+{
+    long to = count == 2 ? word(p) : count == 4 ? long_word(p) : -1;
+    if (to < 0)
+        return true;
+    to = printer.top_margin + to * printer.unit_down;
+    print_line();
+    if (to >= last_position())
+        return feed(last_position() - printer.y);
+    printer.y = static_cast<int>(to);
+    return true;
+}
+
+bool relative_vertical(uint8_t, const uint8_t *p, int count)
+{
+    long by = count == 2   ? static_cast<int16_t>(word(p))
+              : count == 4 ? static_cast<int32_t>(long_word(p))
+                           : 0;
+    by *= printer.unit_down;
+    /* Further than a page either way is as far as the page goes. */
+    if (by > printer.page_length || by < -printer.page_length)
+        by = by > 0 ? printer.page_length : -printer.page_length;
+    return feed(static_cast<int>(by));
+}
+
+/* ESC ( $ m1..m4: from the left margin, in the unit across */
+bool absolute_horizontal_units(uint8_t, const uint8_t *p, int count)
+{
+    if (count == 4)
+        move_across(printer.left_margin +
+                    static_cast<long long>(long_word(p)) *
+                        (printer.unit_across > 0 ? printer.unit_across : INCH / 360));
+    return true;
+}
+
+/* ESC ( \ rL rH mL mH: m (signed) in units of 1/r inch */
+bool relative_horizontal_units(uint8_t, const uint8_t *p, int count)
+{
+    if (count == 4 && word(p) > 0)
+        move_across(printer.x +
+                    static_cast<long long>(static_cast<int16_t>(word(p + 2))) * INCH / word(p));
     return true;
 }
 

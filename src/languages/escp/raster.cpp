@@ -130,7 +130,7 @@ static void start_band(int compression, long row_bytes, long rows, int bits)
     if (compression > 3 || row_bytes * rows == 0) /* no other coding is known */
         return;
     print_line();
-    take_data(band.compressed ? -1 : row_bytes * rows, take_raster_byte);
+    take_data(band.compressed ? UNTIL_DONE : row_bytes * rows, take_raster_byte);
     if (band.drawn)
         printer.x =
             clamp_to(printer.x + static_cast<long long>(row_bytes) * (8 / bits) * band.cell_across,
@@ -181,37 +181,50 @@ static bool raster_transfer(const uint8_t *p)
     return true;
 }
 
-bool raster_command(uint8_t command, const uint8_t *p, int count)
+/* The handlers of raster graphics and colour, each named in its row. */
+bool raster_graphics(uint8_t, const uint8_t *p, int)
 {
-    switch (command) {
-    case '.':
-        return raster_band(p);
-    case 'i':
-        return raster_transfer(p);
-    case 'r': /* ESC r n, or ESC ( r d n: d 1 the light ink of cyan or magenta */
-        printer.inks = colour_inks(count == 2 ? p[1] : p[0]);
-        printer.light = count == 2 && p[0] == 1 && (p[1] == 1 || p[1] == 2);
-        break;
-    case 'e': /* ESC ( e 02 00 00 d: the droplets' size, or the set of variable ones */
-        if (count == 2)
-            printer.dot_code = p[1];
-        break;
-    case 'G': /* ESC ( G */
-        printer.graphics_mode = count >= 1 && p[0] == 1;
-        break;
-    case 'D': { /* ESC ( D rL rH v h: the raster's resolution, r/v down by r/h across */
-        int base = word(p);
-        if (count != 4 || base == 0 || p[2] == 0 || p[3] == 0)
-            break;
-        printer.raster_down = static_cast<int>(static_cast<long>(INCH) * p[2] / base);
-        printer.raster_across = static_cast<int>(static_cast<long>(INCH) * p[3] / base);
-        if (base / p[3] >= 720)
-            ask_fine_raster();
-        break;
-    }
-    default:
-        break;
-    }
+    return raster_band(p);
+}
+
+bool raster_transfer_command(uint8_t, const uint8_t *p, int)
+{
+    return raster_transfer(p);
+}
+
+/* ESC r n, or ESC ( r d n: d 1 the light ink of cyan or magenta */
+bool select_colour(uint8_t, const uint8_t *p, int count)
+{
+    printer.inks = colour_inks(count == 2 ? p[1] : p[0]);
+    printer.light = count == 2 && p[0] == 1 && (p[1] == 1 || p[1] == 2);
+    return true;
+}
+
+/* ESC ( e 02 00 00 d: the droplets' size, or the set of variable ones */
+bool dot_size(uint8_t, const uint8_t *p, int count)
+{
+    if (count == 2)
+        printer.dot_code = p[1];
+    return true;
+}
+
+/* ESC ( G */
+bool graphics_mode(uint8_t, const uint8_t *p, int count)
+{
+    printer.graphics_mode = count >= 1 && p[0] == 1;
+    return true;
+}
+
+/* ESC ( D rL rH v h: the raster's resolution, r/v down by r/h across */
+bool raster_resolution(uint8_t, const uint8_t *p, int count)
+{
+    int base = word(p);
+    if (count != 4 || base == 0 || p[2] == 0 || p[3] == 0)
+        return true;
+    printer.raster_down = static_cast<int>(static_cast<long>(INCH) * p[2] / base);
+    printer.raster_across = static_cast<int>(static_cast<long>(INCH) * p[3] / base);
+    if (base / p[3] >= 720)
+        ask_fine_raster();
     return true;
 }
 

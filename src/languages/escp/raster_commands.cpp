@@ -253,7 +253,7 @@ void take_raster_commands(bool delta, int left, int top, int cell_across, int ce
     stream.cell_across = cell_across;
     stream.cell_down = cell_down;
     stream.in_bytes = true;
-    take_data(-1, take_command_byte);
+    take_data(UNTIL_DONE, take_command_byte);
 }
 
 } // namespace escp

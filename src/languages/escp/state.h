@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../../reader/reader.h"
+
 namespace escp {
 
 /*
@@ -91,17 +93,25 @@ inline long long_word(const uint8_t *p)
     return static_cast<long>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<long>(p[3]) << 24;
 }
 
-/* Carries out a command (its byte after ESC, or after ESC ( ) with its
- * parameter bytes, as many as the table gave it (of a counted block, the
+/* A command's handler, as the command reader calls it (reader.h): its
+ * code (its byte after ESC, ESC ( or FS, or the control code) and its
+ * parameter bytes, as many as its row gave it (of a counted block, the
  * first PARAMETER_MAX). Returns false when a page it ended could not be
- * kept. */
-using command_handler = bool (*)(uint8_t command, const uint8_t *parameter, int count);
+ * kept. Declared by this type, each named in its row. */
+using command_fn = bool(uint8_t code, const uint8_t *parameter, int count);
 const int PARAMETER_MAX = 32;
+
+/* What a row does beside its handler, before it (reader::row's effects). */
+enum : unsigned {
+    ENDS_MOTION_INDEX = 1, /* ESC c's motion index: the pitch is chosen again */
+    ENDS_SET_PITCH = 2,    /* ESC X's pitch and point size: a pitch chosen by mode */
+};
 
 /* Hands the next count bytes of the stream to take, one at a time, before
  * commands are read again; take returns false to end them earlier. A count
- * below 0 runs until take says so. */
-void take_data(long count, bool (*take)(uint8_t byte));
+ * of UNTIL_DONE runs until take says so. */
+void take_data(long long count, bool (*take)(uint8_t byte));
+using reader::UNTIL_DONE;
 
 /* False while the command being carried out is one the printer class only
  * consumes: a handler of a command with data takes the data, and draws
@@ -139,8 +149,12 @@ bool form_feed(void);
 bool vertical_tab(void);
 void carriage_return(void);
 /* The handlers of the paper's ESC c and ESC ( c commands. */
-bool paper_command(uint8_t command, const uint8_t *parameter, int count);
-bool paper_extended(uint8_t command, const uint8_t *parameter, int count);
+command_fn line_spacing_1_8, line_spacing_7_72, line_spacing_1_6, line_spacing_n,
+    line_spacing_n_360, line_spacing_n_pins, feed_now, reverse_feed, page_length_in_lines,
+    set_vertical_tabs, skip_perforation, skip_perforation_off, set_left_margin, set_right_margin,
+    absolute_horizontal, relative_horizontal;
+command_fn set_units, page_length_units, page_format, paper_size, absolute_vertical,
+    relative_vertical, absolute_horizontal_units, relative_horizontal_units;
 bool nec_line_spacing(uint8_t command, const uint8_t *parameter, int count); /* FS 3 n */
 
 /* text.cpp */
@@ -194,7 +208,12 @@ int strike_block_down(void);
 void droplet(int x, int y, int cell_across, int cell_down, int size, unsigned inks, bool light);
 
 /* text.cpp: the handlers of the text's commands; print_characters is ESC ( ^. */
-bool text_command(uint8_t command, const uint8_t *parameter, int count);
+command_fn pitch_and_point, motion_index, double_width_line, double_width_line_off, condensed,
+    condensed_off, character_spacing, master_select, underline, italic, italic_off,
+    upper_codes_print, upper_codes_control, horizontal_tabs, emphasized, emphasized_off,
+    double_strike, double_strike_off, elite, pica, fifteen_pitch, script, script_off, double_width,
+    double_height, proportional_mode, typeface, character_style, justification, international,
+    character_table, letter_quality;
 bool print_characters(uint8_t command, const uint8_t *parameter, int count);
 bool assign_table(uint8_t command, const uint8_t *parameter, int count); /* ESC ( t */
 bool score_lines(uint8_t command, const uint8_t *parameter, int count);  /* ESC ( - */
@@ -212,18 +231,20 @@ const char *barcode_refusal(void);
 void barcode_reset(void);
 
 /* user_characters.cpp: ESC &, ESC % and ESC :. */
-bool user_characters(uint8_t command, const uint8_t *parameter, int count);
+command_fn define_characters, select_user_characters, copy_rom;
 void user_characters_reset(void);
 /* The downloaded character for the code in the quality given, with the space
  * around it in units; false where none has been downloaded. */
 bool user_character(uint8_t code, bool letter_quality, glyph_dots *dots, int *left, int *right);
 
 /* bit_image.cpp: ESC K, L, Y, Z, * and ^, which take their columns. */
-bool bit_image(uint8_t command, const uint8_t *parameter, int count);
+command_fn bit_image_60, bit_image_120, bit_image_120_fast, bit_image_240, nine_pin_image,
+    bit_image_mode;
 
 /* raster.cpp: ESC ., which takes its band, and the colour and graphics
  * mode settings. */
-bool raster_command(uint8_t command, const uint8_t *parameter, int count);
+command_fn raster_graphics, raster_transfer_command, select_colour, dot_size, graphics_mode,
+    raster_resolution;
 /* The inks of a colour number of ESC r and ESC i. */
 unsigned colour_inks(uint8_t colour);
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #include "../../page/code_pages.h"
 #include "../../page/page.h"
@@ -469,138 +468,224 @@ bool score_lines(uint8_t, const uint8_t *p, int count)
     return true;
 }
 
-bool text_command(uint8_t command, const uint8_t *p, int count)
+/* The handlers of the text's commands, each named in its row; a pitch
+ * chosen by mode ending ESC X's and ESC c's is said by the rows too. n & 1
+ * switches a mode: 1 and '1' on, 0 and '0' off. */
+bool pitch_and_point(uint8_t, const uint8_t *p, int)
 {
-    const uint8_t n = p[0];
-    const bool on = n & 1; /* 1 and '1' switch on, 0 and '0' off */
-    /* A pitch chosen by mode ends ESC X's and ESC c's; so does ESC X. */
-    if (strchr("PMg!WXp\x0e\x0f", command) != nullptr)
-        printer.motion_index = 0;
-    if (strchr("PMg!", command) != nullptr)
-        printer.set_pitch = printer.point_size = 0;
-    switch (command) {
-    case 'X': { /* ESC X m nL nH: m 1 proportional, from 5 on m/360 inch a
-                 * character; nL nH the point size in half points */
-        if (n == 1)
-            printer.proportional = true;
-        else if (n >= 5) {
-            printer.set_pitch = n * (INCH / 360);
-            printer.proportional = false;
-        }
-        int size = word(p + 1);
-        if (size >= 16 && size <= 64) /* 8 to 32 points */
-            printer.point_size = size;
-        break;
+    /* ESC X m nL nH: m 1 proportional, from 5 on m/360 inch a character;
+     * nL nH the point size in half points */
+    if (p[0] == 1)
+        printer.proportional = true;
+    else if (p[0] >= 5) {
+        printer.set_pitch = p[0] * (INCH / 360);
+        printer.proportional = false;
     }
-    case 'c': /* ESC c nL nH */
-        if (word(p) <= 3 * 360)
-            printer.motion_index = word(p) * (INCH / 360);
-        break;
-    case 0x0e:
-        printer.double_width_line = true;
-        break;
-    case 0x14:
-        printer.double_width_line = false;
-        break;
-    case 0x0f:
-        printer.condensed = true;
-        break;
-    case 0x12:
-        printer.condensed = false;
-        break;
-    case ' ':
-        printer.extra_space = n * (printer.printer_class == CLASS_FX ? INCH / 120 : INCH / 180);
-        break;
-    case '!':
-        printer.elite = n & 0x01;
-        printer.proportional = n & 0x02;
-        printer.condensed = n & 0x04;
-        printer.emphasized = n & 0x08;
-        printer.double_strike = n & 0x10;
-        printer.double_width = n & 0x20;
-        printer.italic = n & 0x40;
-        printer.underline = n & 0x80;
-        printer.fifteen = false;
-        break;
-    case '-':
-        printer.underline = on;
-        break;
-    case '4':
-        printer.italic = true;
-        break;
-    case '5':
-        printer.italic = false;
-        break;
-    case '6':
-        printer.upper_controls = false;
-        break;
-    case '7':
-        printer.upper_controls = true;
-        break;
-    case 'D':
-        set_tabs(p, count);
-        break;
-    case 'E':
-        printer.emphasized = true;
-        break;
-    case 'F':
-        printer.emphasized = false;
-        break;
-    case 'G':
-        printer.double_strike = true;
-        break;
-    case 'H':
-        printer.double_strike = false;
-        break;
-    case 'M':
-        printer.elite = true;
-        printer.fifteen = false;
-        break;
-    case 'P':
-        printer.elite = printer.fifteen = false;
-        break;
-    case 'g':
-        printer.fifteen = true;
-        printer.elite = false;
-        break;
-    case 'S':
-        printer.script_position = on ? STYLE_SUBSCRIPT : STYLE_SUPERSCRIPT;
-        break;
-    case 'T':
-        printer.script_position = 0;
-        break;
-    case 'W':
-        printer.double_width = on;
-        break;
-    case 'w':
-        printer.double_height = on;
-        break;
-    case 'p':
-        printer.proportional = on;
-        break;
-    case 'k': /* 0 Roman, 1 Sans Serif, 2 Courier (24 pins); the others print as Roman */
-        printer.typeface = n == 1 || (n == 2 && printer.printer_class != CLASS_FX) ? n : 0;
-        break;
-    case 'q':
-        if (n <= 3)
-            printer.character_style = n;
-        break;
-    case 'a':
-        if ((n & 0x0f) <= 3 && (n < 4 || (n >= '0' && n <= '3')))
-            printer.justification = n & 0x03;
-        break;
-    case 'R':
-        select_international(n);
-        break;
-    case 't':
-        select_table(n);
-        break;
-    case 'x':
-        printer.letter_quality = on;
-        break;
-    default:
-        break;
-    }
+    int size = word(p + 1);
+    if (size >= 16 && size <= 64) /* 8 to 32 points */
+        printer.point_size = size;
+    return true;
+}
+
+bool motion_index(uint8_t, const uint8_t *p, int)
+{
+    if (word(p) <= 3 * 360) /* ESC c nL nH */
+        printer.motion_index = word(p) * (INCH / 360);
+    return true;
+}
+
+bool double_width_line(uint8_t, const uint8_t *, int)
+{
+    printer.double_width_line = true;
+    return true;
+}
+
+bool double_width_line_off(uint8_t, const uint8_t *, int)
+{
+    printer.double_width_line = false;
+    return true;
+}
+
+bool condensed(uint8_t, const uint8_t *, int)
+{
+    printer.condensed = true;
+    return true;
+}
+
+bool condensed_off(uint8_t, const uint8_t *, int)
+{
+    printer.condensed = false;
+    return true;
+}
+
+bool character_spacing(uint8_t, const uint8_t *p, int)
+{
+    printer.extra_space = p[0] * (printer.printer_class == CLASS_FX ? INCH / 120 : INCH / 180);
+    return true;
+}
+
+bool master_select(uint8_t, const uint8_t *p, int)
+{
+    printer.elite = p[0] & 0x01;
+    printer.proportional = p[0] & 0x02;
+    printer.condensed = p[0] & 0x04;
+    printer.emphasized = p[0] & 0x08;
+    printer.double_strike = p[0] & 0x10;
+    printer.double_width = p[0] & 0x20;
+    printer.italic = p[0] & 0x40;
+    printer.underline = p[0] & 0x80;
+    printer.fifteen = false;
+    return true;
+}
+
+bool underline(uint8_t, const uint8_t *p, int)
+{
+    printer.underline = p[0] & 1;
+    return true;
+}
+
+bool italic(uint8_t, const uint8_t *, int)
+{
+    printer.italic = true;
+    return true;
+}
+
+bool italic_off(uint8_t, const uint8_t *, int)
+{
+    printer.italic = false;
+    return true;
+}
+
+bool upper_codes_print(uint8_t, const uint8_t *, int)
+{
+    printer.upper_controls = false;
+    return true;
+}
+
+bool upper_codes_control(uint8_t, const uint8_t *, int)
+{
+    printer.upper_controls = true;
+    return true;
+}
+
+bool horizontal_tabs(uint8_t, const uint8_t *p, int count)
+{
+    set_tabs(p, count);
+    return true;
+}
+
+bool emphasized(uint8_t, const uint8_t *, int)
+{
+    printer.emphasized = true;
+    return true;
+}
+
+bool emphasized_off(uint8_t, const uint8_t *, int)
+{
+    printer.emphasized = false;
+    return true;
+}
+
+bool double_strike(uint8_t, const uint8_t *, int)
+{
+    printer.double_strike = true;
+    return true;
+}
+
+bool double_strike_off(uint8_t, const uint8_t *, int)
+{
+    printer.double_strike = false;
+    return true;
+}
+
+bool elite(uint8_t, const uint8_t *, int)
+{
+    printer.elite = true;
+    printer.fifteen = false;
+    return true;
+}
+
+bool pica(uint8_t, const uint8_t *, int)
+{
+    printer.elite = printer.fifteen = false;
+    return true;
+}
+
+bool fifteen_pitch(uint8_t, const uint8_t *, int)
+{
+    printer.fifteen = true;
+    printer.elite = false;
+    return true;
+}
+
+bool script(uint8_t, const uint8_t *p, int)
+{
+    printer.script_position = p[0] & 1 ? STYLE_SUBSCRIPT : STYLE_SUPERSCRIPT;
+    return true;
+}
+
+bool script_off(uint8_t, const uint8_t *, int)
+{
+    printer.script_position = 0;
+    return true;
+}
+
+bool double_width(uint8_t, const uint8_t *p, int)
+{
+    printer.double_width = p[0] & 1;
+    return true;
+}
+
+bool double_height(uint8_t, const uint8_t *p, int)
+{
+    printer.double_height = p[0] & 1;
+    return true;
+}
+
+bool proportional_mode(uint8_t, const uint8_t *p, int)
+{
+    printer.proportional = p[0] & 1;
+    return true;
+}
+
+bool typeface(uint8_t, const uint8_t *p, int)
+{
+    /* 0 Roman, 1 Sans Serif, 2 Courier (24 pins); the others print as Roman */
+    uint8_t n = p[0];
+    printer.typeface = n == 1 || (n == 2 && printer.printer_class != CLASS_FX) ? n : 0;
+    return true;
+}
+
+bool character_style(uint8_t, const uint8_t *p, int)
+{
+    if (p[0] <= 3)
+        printer.character_style = p[0];
+    return true;
+}
+
+bool justification(uint8_t, const uint8_t *p, int)
+{
+    uint8_t n = p[0];
+    if ((n & 0x0f) <= 3 && (n < 4 || (n >= '0' && n <= '3')))
+        printer.justification = n & 0x03;
+    return true;
+}
+
+bool international(uint8_t, const uint8_t *p, int)
+{
+    select_international(p[0]);
+    return true;
+}
+
+bool character_table(uint8_t, const uint8_t *p, int)
+{
+    select_table(p[0]);
+    return true;
+}
+
+bool letter_quality(uint8_t, const uint8_t *p, int)
+{
+    printer.letter_quality = p[0] & 1;
     return true;
 }
 

@@ -124,23 +124,28 @@ static bool take_definition(uint8_t byte)
 /* ESC & 0 n m: the characters n to m, each with its header and pattern;
  * ESC % n: bit 0 selects them; ESC : 0 n 0: the printer's own characters
  * copied into them. */
-bool user_characters(uint8_t command, const uint8_t *p, int)
+/* The handlers of the downloaded characters, each named in its row. */
+bool define_characters(uint8_t, const uint8_t *p, int)
 {
-    switch (command) {
-    case '&':
-        next_code = p[1];
-        last_code = p[2];
-        header_read = 0;
-        if (next_code <= last_code)
-            take_data(-1, take_definition);
-        return true;
-    case '%':
-        printer.user_defined = p[0] & 1;
-        return true;
-    default: /* ':' */
-        memset(glyphs, 0, sizeof glyphs);
-        return true;
-    }
+    next_code = p[1];
+    last_code = p[2];
+    header_read = 0;
+    if (next_code <= last_code)
+        take_data(UNTIL_DONE, take_definition);
+    return true;
+}
+
+bool select_user_characters(uint8_t, const uint8_t *p, int)
+{
+    printer.user_defined = p[0] & 1;
+    return true;
+}
+
+/* ESC : 0 n 0: the ROM's characters copied to RAM, over every downloaded one */
+bool copy_rom(uint8_t, const uint8_t *, int)
+{
+    memset(glyphs, 0, sizeof glyphs);
+    return true;
 }
 
 bool user_character(uint8_t code, bool letter_quality, glyph_dots *dots, int *left, int *right)

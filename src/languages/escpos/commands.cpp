@@ -1,37 +1,34 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /*
- * The command table of the receipt printer and the byte loop that reads
- * parameters by it: every command takes exactly the bytes it owns, whether
- * it is rendered or not, so that nothing of a command prints as text.
- * Codes, parameter shapes and meanings are those of Epson's ESC/POS
- * command reference.
+ * The command tables of the receipt printer, read by the command reader
+ * (src/reader/): every command takes exactly the bytes it owns, whether it
+ * is rendered or not, so that nothing of a command prints as text. A row
+ * says what the printer does with it and names its handler; the rest is
+ * ESC/POS's own: the count of what was not rendered, by name, and a taker
+ * that ends a receipt that could not be kept. Codes, parameter shapes and
+ * meanings are those of Epson's ESC/POS command reference.
  */
 #include <cstdio>
 #include <map>
 
+#include "../../reader/reader.h"
 #include "interpreter.h"
 #include "state.h"
 
 namespace receipt {
 
-enum shape : uint8_t {
-    FIXED,   /* count bytes */
-    LIST,    /* bytes up to a NUL, at most count of them */
-    COUNTED, /* pL pH, then that many bytes, handed over whole */
-};
+using reader::COUNTED;
+using reader::FIXED;
+using reader::LIST;
+using reader::row;
 
 /* What the printer does with it: draws it, or changes a setting that
  * draws (DRAWN); answers or works a device and draws nothing (QUIET); or
  * does something this printer does not render (NOT_RENDERED: counted). */
-enum effect : uint8_t { DRAWN, QUIET, NOT_RENDERED };
-
-struct command {
-    uint8_t code;
-    shape form;
-    uint8_t count;
-    effect does;
-    command_handler handler;
-    const char *meaning;
+enum effect : unsigned {
+    DRAWN = ESCPOS_DRAWN,
+    QUIET = ESCPOS_QUIET,
+    NOT_RENDERED = ESCPOS_NOT_RENDERED,
 };
 
 static bool consume(uint8_t, const uint8_t *, int)
@@ -46,91 +43,91 @@ static bool define_download_image(uint8_t, const uint8_t *, int);
 static bool define_nv_images(uint8_t, const uint8_t *, int);
 
 /* ESC c */
-static const command escape_commands[] = {
-    {0x0c, FIXED, 0, DRAWN, print_area_command, "print the page-mode data"},
-    {' ', FIXED, 1, DRAWN, text_command, "right-side character spacing"},
-    {'!', FIXED, 1, DRAWN, text_command,
+static const row escape_commands[] = {
+    {0x0c, FIXED, 0, DRAWN, print_page_data, "print the page-mode data"},
+    {' ', FIXED, 1, DRAWN, set_right_spacing, "right-side character spacing"},
+    {'!', FIXED, 1, DRAWN, select_print_mode,
      "print mode: font, bold, double height and width, underline"},
-    {'$', FIXED, 2, DRAWN, text_command, "absolute print position"},
+    {'$', FIXED, 2, DRAWN, set_absolute_position, "absolute print position"},
     {'%', FIXED, 1, NOT_RENDERED, consume, "user-defined characters on or off"},
     {'&', FIXED, 3, NOT_RENDERED, user_characters, "define user-defined characters"},
     {'*', FIXED, 3, DRAWN, bit_image, "bit image in columns, m nL nH"},
-    {'-', FIXED, 1, DRAWN, text_command, "underline: 0 off, 1 or 2 dots"},
-    {'2', FIXED, 0, DRAWN, paper_command, "default line spacing, 30 dots"},
-    {'3', FIXED, 1, DRAWN, paper_command, "line spacing n dots"},
+    {'-', FIXED, 1, DRAWN, underline_mode, "underline: 0 off, 1 or 2 dots"},
+    {'2', FIXED, 0, DRAWN, default_line_spacing, "default line spacing, 30 dots"},
+    {'3', FIXED, 1, DRAWN, set_line_spacing, "line spacing n dots"},
     {'<', FIXED, 0, QUIET, consume, "return home"},
     {'=', FIXED, 1, QUIET, consume, "select peripheral device"},
     {'?', FIXED, 1, NOT_RENDERED, consume, "cancel user-defined character"},
     {'@', FIXED, 0, DRAWN, reset_command, "initialise"},
     {'B', FIXED, 2, QUIET, consume, "buzzer"},
-    {'D', LIST, 32, DRAWN, text_command, "horizontal tab positions"},
-    {'E', FIXED, 1, DRAWN, text_command, "emphasized: 0 off"},
-    {'G', FIXED, 1, DRAWN, text_command, "double-strike: 0 off"},
-    {'J', FIXED, 1, DRAWN, paper_command, "print and feed n dots"},
-    {'K', FIXED, 1, DRAWN, paper_command, "print and reverse feed n dots"},
-    {'L', FIXED, 0, DRAWN, print_area_command, "page mode"},
-    {'M', FIXED, 1, DRAWN, text_command, "font: 0 A, 1 B"},
-    {'R', FIXED, 1, DRAWN, text_command, "international character set"},
-    {'S', FIXED, 0, DRAWN, print_area_command, "standard mode"},
-    {'T', FIXED, 1, DRAWN, print_area_command, "page-mode print direction: left to right only"},
+    {'D', LIST, 32, DRAWN, set_tab_positions, "horizontal tab positions"},
+    {'E', FIXED, 1, DRAWN, emphasized_mode, "emphasized: 0 off"},
+    {'G', FIXED, 1, DRAWN, double_strike_mode, "double-strike: 0 off"},
+    {'J', FIXED, 1, DRAWN, print_and_feed, "print and feed n dots"},
+    {'K', FIXED, 1, DRAWN, print_and_reverse_feed, "print and reverse feed n dots"},
+    {'L', FIXED, 0, DRAWN, enter_page_mode, "page mode"},
+    {'M', FIXED, 1, DRAWN, select_font, "font: 0 A, 1 B"},
+    {'R', FIXED, 1, DRAWN, select_international, "international character set"},
+    {'S', FIXED, 0, DRAWN, standard_mode, "standard mode"},
+    {'T', FIXED, 1, DRAWN, print_direction, "page-mode print direction: left to right only"},
     {'U', FIXED, 1, QUIET, consume, "unidirectional printing"},
-    {'V', FIXED, 1, DRAWN, text_command, "90-degree rotation: 0 off"},
-    {'W', FIXED, 8, DRAWN, print_area_command, "page-mode print area x y dx dy"},
-    {'\\', FIXED, 2, DRAWN, text_command, "relative print position"},
-    {'a', FIXED, 1, DRAWN, text_command, "justification: 0 left, 1 centre, 2 right"},
+    {'V', FIXED, 1, DRAWN, rotation_mode, "90-degree rotation: 0 off"},
+    {'W', FIXED, 8, DRAWN, set_print_area, "page-mode print area x y dx dy"},
+    {'\\', FIXED, 2, DRAWN, set_relative_position, "relative print position"},
+    {'a', FIXED, 1, DRAWN, select_justification, "justification: 0 left, 1 centre, 2 right"},
     {'c', FIXED, 2, QUIET, consume, "paper sensors and panel buttons"},
-    {'d', FIXED, 1, DRAWN, paper_command, "print and feed n lines"},
-    {'e', FIXED, 1, DRAWN, paper_command, "print and reverse feed n lines"},
-    {'i', FIXED, 0, DRAWN, paper_command, "partial cut"},
-    {'m', FIXED, 0, DRAWN, paper_command, "partial cut, three points left"},
+    {'d', FIXED, 1, DRAWN, print_and_feed_lines, "print and feed n lines"},
+    {'e', FIXED, 1, DRAWN, print_and_reverse_lines, "print and reverse feed n lines"},
+    {'i', FIXED, 0, DRAWN, partial_cut, "partial cut"},
+    {'m', FIXED, 0, DRAWN, partial_cut, "partial cut, three points left"},
     {'p', FIXED, 3, QUIET, consume, "cash drawer pulse"},
     {'r', FIXED, 1, NOT_RENDERED, consume, "print colour"},
-    {'t', FIXED, 1, DRAWN, text_command, "character code table"},
+    {'t', FIXED, 1, DRAWN, select_code_table, "character code table"},
     {'u', FIXED, 1, QUIET, consume, "drawer status"},
     {'v', FIXED, 0, QUIET, consume, "paper status"},
-    {'{', FIXED, 1, DRAWN, text_command, "upside-down: 0 off"},
+    {'{', FIXED, 1, DRAWN, upside_down_mode, "upside-down: 0 off"},
 };
 
 /* ESC ( c pL pH ... */
-static const command escape_extended[] = {
+static const row escape_extended[] = {
     {'A', COUNTED, 0, QUIET, consume, "beeper"},
     {'Y', COUNTED, 0, QUIET, consume, "print control: density"},
 };
 
 /* GS c */
-static const command gs_commands[] = {
-    {'!', FIXED, 1, DRAWN, gs_text_command, "character width and height, 1 to 8 each"},
-    {'$', FIXED, 2, DRAWN, print_area_position, "page-mode vertical position"},
+static const row gs_commands[] = {
+    {'!', FIXED, 1, DRAWN, select_character_size, "character width and height, 1 to 8 each"},
+    {'$', FIXED, 2, DRAWN, vertical_position, "page-mode vertical position"},
     {'*', FIXED, 2, NOT_RENDERED, define_download_image, "define downloaded bit image"},
     {'/', FIXED, 1, NOT_RENDERED, consume, "print downloaded bit image"},
     {'8', FIXED, 5, DRAWN, graphics_long, "GS 8 L p1 p2 p3 p4: graphics, a long block"},
     {':', FIXED, 0, NOT_RENDERED, consume, "macro definition"},
-    {'B', FIXED, 1, DRAWN, gs_text_command, "reverse: 0 off"},
+    {'B', FIXED, 1, DRAWN, reverse_mode, "reverse: 0 off"},
     {'C', FIXED, 2, NOT_RENDERED, consume, "counter printing"},
-    {'H', FIXED, 1, DRAWN, bar_code_setting, "bar code HRI position"},
+    {'H', FIXED, 1, DRAWN, select_hri_position, "bar code HRI position"},
     {'I', FIXED, 1, QUIET, printer_id, "printer ID"},
-    {'L', FIXED, 2, DRAWN, gs_text_command, "left margin nL nH"},
+    {'L', FIXED, 2, DRAWN, set_left_margin, "left margin nL nH"},
     {'P', FIXED, 2, DRAWN, motion_units, "motion units: 1/x inch across, 1/y down"},
     {'T', FIXED, 1, QUIET, consume, "print position to the line's start"},
     {'V', FIXED, 1, DRAWN, gs_paper_command, "cut: m, and n for m 65, 66, 97, 98, 103, 104"},
-    {'W', FIXED, 2, DRAWN, gs_text_command, "print area width nL nH"},
-    {'\\', FIXED, 2, DRAWN, print_area_position, "page-mode relative vertical position"},
+    {'W', FIXED, 2, DRAWN, set_area_width, "print area width nL nH"},
+    {'\\', FIXED, 2, DRAWN, relative_vertical_position, "page-mode relative vertical position"},
     {'^', FIXED, 3, NOT_RENDERED, consume, "execute macro"},
     {'a', FIXED, 1, QUIET, automatic_status_back, "automatic status back"},
     {'b', FIXED, 1, QUIET, consume, "smoothing"},
-    {'f', FIXED, 1, DRAWN, bar_code_setting, "bar code HRI font"},
+    {'f', FIXED, 1, DRAWN, select_hri_font, "bar code HRI font"},
     {'g', FIXED, 3, QUIET, consume, "maintenance counter"},
-    {'h', FIXED, 1, DRAWN, bar_code_setting, "bar code height"},
+    {'h', FIXED, 1, DRAWN, select_bar_height, "bar code height"},
     {'j', FIXED, 1, QUIET, consume, "automatic ink status back"},
     {'k', FIXED, 1, DRAWN, bar_code, "bar code: m, then its data"},
     {'r', FIXED, 1, QUIET, transmit_status, "status"},
     {'v', FIXED, 6, DRAWN, raster_image, "GS v 0 m xL xH yL yH: raster image"},
-    {'w', FIXED, 1, DRAWN, bar_code_setting, "bar code module width"},
+    {'w', FIXED, 1, DRAWN, set_bar_width, "bar code module width"},
     {'z', FIXED, 2, QUIET, consume, "online recovery wait"},
 };
 
 /* GS ( c pL pH ... */
-static const command gs_extended[] = {
+static const row gs_extended[] = {
     {'A', COUNTED, 0, QUIET, consume, "test print"},
     {'C', COUNTED, 0, QUIET, consume, "user memory"},
     {'D', COUNTED, 0, QUIET, consume, "real-time commands on or off"},
@@ -147,11 +144,11 @@ static const command gs_extended[] = {
 };
 
 /* FS c */
-static const command fs_commands[] = {
+static const row fs_commands[] = {
     {'!', FIXED, 1, NOT_RENDERED, consume, "Kanji print modes"},
-    {'&', FIXED, 0, DRAWN, fs_text_command, "Kanji on"},
+    {'&', FIXED, 0, DRAWN, kanji_on, "Kanji on"},
     {'-', FIXED, 1, NOT_RENDERED, consume, "Kanji underline"},
-    {'.', FIXED, 0, DRAWN, fs_text_command, "Kanji off"},
+    {'.', FIXED, 0, DRAWN, kanji_off, "Kanji off"},
     {'2', FIXED, 74, NOT_RENDERED, consume, "define a Kanji character"},
     {'C', FIXED, 1, NOT_RENDERED, consume, "Kanji code system"},
     {'S', FIXED, 2, NOT_RENDERED, consume, "Kanji spacing"},
@@ -161,7 +158,7 @@ static const command fs_commands[] = {
 };
 
 /* FS ( c pL pH ... */
-static const command fs_extended[] = {
+static const row fs_extended[] = {
     {'A', COUNTED, 0, NOT_RENDERED, consume, "character font selection"},
     {'C', COUNTED, 0, NOT_RENDERED, consume, "character code page, Kanji"},
     {'E', COUNTED, 0, QUIET, consume, "receipt enhancement"},
@@ -170,75 +167,35 @@ static const command fs_extended[] = {
 };
 
 /* DLE c: the real-time commands. */
-static const command dle_commands[] = {
+static const row dle_commands[] = {
     {0x04, FIXED, 1, QUIET, real_time_status, "transmit real-time status"},
     {0x05, FIXED, 1, QUIET, real_time_request, "real-time request"},
     {0x14, FIXED, 1, QUIET, dle_dc4, "real-time pulse, power off, buffer clear"},
 };
 
 /* Control codes: the byte's value as the command. */
-static const command control_codes[] = {
-    {0x09, FIXED, 0, DRAWN, text_command, "HT: next tab position"},
-    {0x0a, FIXED, 0, DRAWN, paper_command, "LF: print and feed a line"},
-    {0x0c, FIXED, 0, DRAWN, print_area_command,
-     "FF: in page mode, print and return to standard mode"},
+static const row control_codes[] = {
+    {0x09, FIXED, 0, DRAWN, horizontal_tab, "HT: next tab position"},
+    {0x0a, FIXED, 0, DRAWN, line_feed, "LF: print and feed a line"},
+    {0x0c, FIXED, 0, DRAWN, form_feed, "FF: in page mode, print and return to standard mode"},
     {0x0d, FIXED, 0, QUIET, consume, "CR: with automatic line feed off, as shipped, nothing"},
-    {0x18, FIXED, 0, QUIET, print_area_command, "CAN: in page mode, clear the area (counted)"},
+    {0x18, FIXED, 0, QUIET, cancel_page_data, "CAN: in page mode, clear the area (counted)"},
 };
 
 thread_local escpos_state printer;
 
-static thread_local enum {
-    TEXT,
-    PREFIX,     /* ESC, GS, FS or DLE: its command byte */
-    EXTENDED,   /* GS ( or FS ( : its function byte */
-    COUNT_LOW,  /* pL */
-    COUNT_HIGH, /* pH */
-    PARAMETERS, /* fixed or counted */
-    LIST_ITEMS, /* up to a NUL */
-    TAKING,     /* take_data */
-} state = TEXT;
-
-struct prefix {
-    uint8_t byte;
-    const char *name;
-    const command *table;
-    size_t size;
-    const command *extended;
-    size_t extended_size;
+static const reader::prefix prefixes[] = {
+    {0x1b, "ESC", reader::rows_of(escape_commands), reader::rows_of(escape_extended), nullptr},
+    {0x1d, "GS", reader::rows_of(gs_commands), reader::rows_of(gs_extended), nullptr},
+    {0x1c, "FS", reader::rows_of(fs_commands), reader::rows_of(fs_extended), nullptr},
+    {0x10, "DLE", reader::rows_of(dle_commands), {nullptr, 0}, nullptr},
 };
-#define TABLE(t) (t), sizeof(t) / sizeof((t)[0])
-static const prefix prefixes[] = {
-    {0x1b, "ESC", TABLE(escape_commands), TABLE(escape_extended)},
-    {0x1d, "GS", TABLE(gs_commands), TABLE(gs_extended)},
-    {0x1c, "FS", TABLE(fs_commands), TABLE(fs_extended)},
-    {0x10, "DLE", TABLE(dle_commands), nullptr, 0},
-};
-#undef TABLE
-
-static thread_local const prefix *current_prefix;
-static thread_local const command *current;
-static thread_local uint8_t extended_code;
-static thread_local uint8_t parameter[BLOCK_MAX];
-static thread_local long parameters_read, parameters_wanted;
-static thread_local long long data_left;
-static thread_local bool (*data_taker)(uint8_t);
-static thread_local bool data_restarted;
-static thread_local bool data_lost; /* a taker ended a receipt that could not be kept */
 
 static thread_local std::map<std::string, int> &not_rendered = *new std::map<std::string, int>();
 static thread_local int not_rendered_count;
 static thread_local std::vector<std::string> &notes = *new std::vector<std::string>();
 
-static const command *find(const command *table, size_t size, uint8_t code)
-{
-    for (size_t i = 0; i < size; i++)
-        if (table[i].code == code)
-            return &table[i];
-    return nullptr;
-}
-
-static std::string command_name(const prefix *p, bool extended, uint8_t code)
+static std::string command_name(const reader::prefix *p, bool extended, uint8_t code)
 {
     char name[24];
     char shown[8];
@@ -265,44 +222,45 @@ void note(const std::string &text)
         notes.push_back(text);
 }
 
+static void unknown(const reader::prefix &after, bool counted, uint8_t byte)
+{
+    unrendered(command_name(&after, counted, byte));
+}
+
+/* Every command is carried out; those this printer does not render are
+ * counted by name. */
+static bool admit(const reader::prefix *after, const row &command)
+{
+    if (command.renders == NOT_RENDERED)
+        unrendered(command_name(after, command.form == COUNTED, command.code));
+    return true;
+}
+
+static const row unknown_extended = {0, COUNTED, 0, NOT_RENDERED, consume, "unknown"};
+
+static const reader::language escpos_language = {
+    prefixes,
+    sizeof prefixes / sizeof prefixes[0],
+    reader::rows_of(control_codes),
+    &unknown_extended,
+    BLOCK_MAX,
+    print_character,
+    nullptr,
+    nullptr,
+    unknown,
+    admit,
+};
+
+static thread_local reader::state commands = {&escpos_language};
+
 void receipt_lost(void)
 {
-    data_lost = true;
+    reader::lost(commands);
 }
 
 void take_data(long long count, bool (*take)(uint8_t))
 {
-    data_left = count;
-    data_taker = take;
-    data_restarted = true;
-    state = count > 0 ? TAKING : TEXT;
-}
-
-static bool carry_out(void)
-{
-    state = TEXT;
-    if (current->does == NOT_RENDERED)
-        unrendered(command_name(current_prefix, current->form == COUNTED, current->code));
-    return current->handler(current->code, parameter, static_cast<int>(parameters_read));
-}
-
-static bool begin(const command *found)
-{
-    current = found;
-    parameters_read = 0;
-    parameters_wanted = found->count;
-    if (found->form == LIST) {
-        state = LIST_ITEMS;
-        return true;
-    }
-    if (found->form == COUNTED) {
-        state = COUNT_LOW;
-        return true;
-    }
-    if (parameters_wanted == 0)
-        return carry_out();
-    state = PARAMETERS;
-    return true;
+    reader::take_data(commands, count, take);
 }
 
 static bool reset_command(uint8_t, const uint8_t *, int)
@@ -389,54 +347,6 @@ static bool define_nv_images(uint8_t, const uint8_t *p, int)
     return true;
 }
 
-static bool text_byte(uint8_t byte)
-{
-    for (const prefix &p : prefixes)
-        if (byte == p.byte) {
-            current_prefix = &p;
-            state = PREFIX;
-            return true;
-        }
-    if (byte >= 0x20 && byte != 0x7f)
-        return print_character(byte);
-    const command *found =
-        find(control_codes, sizeof control_codes / sizeof control_codes[0], byte);
-    if (found == nullptr) /* NUL, BEL, DEL and the rest: nothing to print */
-        return true;
-    current = found;
-    parameters_read = 0;
-    return carry_out();
-}
-
-static bool prefix_byte(uint8_t byte)
-{
-    const prefix *p = current_prefix;
-    if (byte == '(' && p->extended != nullptr) {
-        state = EXTENDED;
-        return true;
-    }
-    const command *found = find(p->table, p->size, byte);
-    if (found == nullptr) { /* unknown: it takes its command byte only */
-        unrendered(command_name(p, false, byte));
-        state = TEXT;
-        return true;
-    }
-    return begin(found);
-}
-
-static bool extended_byte(uint8_t byte)
-{
-    static const command unknown_extended = {0, COUNTED, 0, NOT_RENDERED, consume, "unknown"};
-    const command *found = find(current_prefix->extended, current_prefix->extended_size, byte);
-    extended_code = byte;
-    current = found != nullptr ? found : &unknown_extended;
-    if (found == nullptr)
-        unrendered(command_name(current_prefix, true, byte));
-    parameters_read = 0;
-    state = COUNT_LOW;
-    return true;
-}
-
 } // namespace receipt
 
 using namespace receipt;
@@ -445,49 +355,12 @@ thread_local bool (*escpos_receipt_done)(void);
 
 bool escpos_byte(uint8_t byte)
 {
-    switch (state) {
-    case TEXT:
-        return text_byte(byte);
-    case PREFIX:
-        return prefix_byte(byte);
-    case EXTENDED:
-        return extended_byte(byte);
-    case COUNT_LOW:
-        parameters_wanted = byte;
-        state = COUNT_HIGH;
-        return true;
-    case COUNT_HIGH:
-        parameters_wanted += 256L * byte;
-        if (parameters_wanted == 0)
-            return carry_out();
-        state = PARAMETERS;
-        return true;
-    case PARAMETERS:
-        parameter[parameters_read] = byte;
-        if (++parameters_read < parameters_wanted)
-            return true;
-        return carry_out();
-    case LIST_ITEMS:
-        if (byte != 0 && parameters_read < parameters_wanted) {
-            parameter[parameters_read++] = byte;
-            return true;
-        }
-        return carry_out();
-    case TAKING: {
-        data_restarted = false;
-        data_lost = false;
-        bool more = data_taker(byte);
-        if (!data_restarted && (!more || --data_left == 0))
-            state = TEXT;
-        return !data_lost;
-    }
-    }
-    return true;
+    return reader::read(commands, byte);
 }
 
 void escpos_reset(void)
 {
-    state = TEXT;
+    reader::reset(commands);
     paper_defaults();
     text_defaults();
     print_area_defaults();
@@ -501,11 +374,16 @@ void escpos_reset(void)
 
 bool escpos_end(void)
 {
-    if (state != TEXT)
+    if (!reader::idle(commands))
         note("the job ends inside a command, whose rest is missing; what came of it is drawn");
-    state = TEXT;
+    reader::reset(commands);
     bool kept = line_empty() || print_line(0);
     return end_receipt() && kept;
+}
+
+const reader::language &escpos_commands(void)
+{
+    return escpos_language;
 }
 
 int escpos_unrendered_commands(void)

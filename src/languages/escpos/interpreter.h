@@ -57,4 +57,17 @@ std::string escpos_unrendered_names(void);
  * wider than the paper's 576; the part that fits is drawn". */
 const std::vector<std::string> &escpos_notes(void);
 
+/* The command tables as the command reader reads them (commands.cpp), for
+ * the test that holds docs/receipts.md's table to them; a row's renders is
+ * one of escpos_effect. */
+enum escpos_effect : unsigned {
+    ESCPOS_DRAWN,        /* drawn, or a setting that draws */
+    ESCPOS_QUIET,        /* answers or works a device: draws nothing on any printer */
+    ESCPOS_NOT_RENDERED, /* consumed, and counted by name */
+};
+namespace reader {
+struct language;
+}
+const reader::language &escpos_commands(void);
+
 #endif

@@ -60,61 +60,87 @@ static bool leave(void)
     return kept;
 }
 
-/* ESC L, ESC S, ESC FF, ESC W, ESC T; FF and CAN. */
-bool print_area_command(uint8_t code, const uint8_t *p, int)
+/* The handlers of page mode's commands, each named in its row. */
+bool enter_page_mode(uint8_t, const uint8_t *, int)
 {
-    switch (code) {
-    case 'L':
-        if (printer.page_mode)
-            return true;
-        {
-            bool kept = place_line();
-            printer.page_mode = true;
-            sheet_top = printer.y;
-            printer.y = sheet_bottom = sheet_top + area_y;
-            return kept;
-        }
-    case 'S':
-        if (printer.page_mode)
-            note("ESC S: page-mode data that a printer discards is drawn already");
-        return !printer.page_mode || leave();
-    case 0x0c: /* FF: in standard mode, nothing */
-        return !printer.page_mode || leave();
-    case 0x18: /* CAN: page-mode data cannot be taken off the paper */
-        if (printer.page_mode)
-            unrendered("CAN");
+    if (printer.page_mode)
         return true;
-    case 'W': {
-        bool kept = place_line();
-        area_x = across(p[0] + 256 * p[1]);
-        area_y = down(p[2] + 256 * p[3]);
-        area_w = across(p[4] + 256 * p[5]);
-        area_h = down(p[6] + 256 * p[7]);
-        if (area_w == 0 || area_h == 0)
-            default_area();
-        if (printer.page_mode)
-            printer.y = sheet_top + area_y;
-        return kept;
-    }
-    case 'T':
-        if (p[0] % 48 != 0)
-            unrendered("ESC T " + std::to_string(p[0]));
-        return true;
-    default: /* ESC FF: the page is on the paper already */
-        return !printer.page_mode || place_line();
-    }
+    bool kept = place_line();
+    printer.page_mode = true;
+    sheet_top = printer.y;
+    printer.y = sheet_bottom = sheet_top + area_y;
+    return kept;
+}
+
+bool standard_mode(uint8_t, const uint8_t *, int)
+{
+    if (printer.page_mode)
+        note("ESC S: page-mode data that a printer discards is drawn already");
+    return !printer.page_mode || leave();
+}
+
+bool form_feed(uint8_t, const uint8_t *, int) /* FF: in standard mode, nothing */
+{
+    return !printer.page_mode || leave();
+}
+
+bool print_page_data(uint8_t, const uint8_t *, int) /* ESC FF: the page is on the paper already */
+{
+    return !printer.page_mode || place_line();
+}
+
+bool cancel_page_data(uint8_t, const uint8_t *,
+                      int) /* CAN: page-mode data cannot be taken off the paper */
+{
+    if (printer.page_mode)
+        unrendered("CAN");
+    return true;
+}
+
+bool set_print_area(uint8_t, const uint8_t *p, int)
+{
+    bool kept = place_line();
+    area_x = across(p[0] + 256 * p[1]);
+    area_y = down(p[2] + 256 * p[3]);
+    area_w = across(p[4] + 256 * p[5]);
+    area_h = down(p[6] + 256 * p[7]);
+    if (area_w == 0 || area_h == 0)
+        default_area();
+    if (printer.page_mode)
+        printer.y = sheet_top + area_y;
+    return kept;
+}
+
+bool print_direction(uint8_t, const uint8_t *p, int)
+{
+    if (p[0] % 48 != 0)
+        unrendered("ESC T " + std::to_string(p[0]));
+    return true;
 }
 
 /* GS $ and GS \: the vertical position in the area, page mode only. */
-bool print_area_position(uint8_t code, const uint8_t *p, int)
+static bool vertical_position_to(int y)
+{
+    if (y >= area_y && y < area_y + area_h)
+        printer.y = sheet_top + y;
+    return true;
+}
+
+bool vertical_position(uint8_t, const uint8_t *p, int)
 {
     if (!printer.page_mode)
         return true;
     bool kept = place_line();
-    int n = p[0] + 256 * p[1];
-    int y = code == '$' ? area_y + down(n) : printer.y - sheet_top + down(static_cast<int16_t>(n));
-    if (y >= area_y && y < area_y + area_h)
-        printer.y = sheet_top + y;
+    vertical_position_to(area_y + down(p[0] + 256 * p[1]));
+    return kept;
+}
+
+bool relative_vertical_position(uint8_t, const uint8_t *p, int)
+{
+    if (!printer.page_mode)
+        return true;
+    bool kept = place_line();
+    vertical_position_to(printer.y - sheet_top + down(static_cast<int16_t>(p[0] + 256 * p[1])));
     return kept;
 }
 

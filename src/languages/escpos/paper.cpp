@@ -140,29 +140,47 @@ void draw_dots(int x, int y, int width, int height, const uint8_t *dots, bool up
 }
 
 /* ESC 2, ESC 3, ESC J, ESC K, ESC d, ESC e, ESC i, ESC m, LF. */
-bool paper_command(uint8_t code, const uint8_t *p, int)
+/* The handlers of the paper's commands, each named in its row. */
+bool default_line_spacing(uint8_t, const uint8_t *, int)
 {
-    switch (code) {
-    case '2':
-        printer.line_spacing = DEFAULT_LINE_SPACING;
-        return true;
-    case '3':
-        printer.line_spacing = down(p[0]);
-        return true;
-    case 'J':
-        return print_line(down(p[0]));
-    case 'K': /* print, then back */
-        return print_line(0) && feed(-down(p[0]));
-    case 'd':
-        return print_line(p[0] * printer.line_spacing);
-    case 'e':
-        return print_line(0) && feed(-p[0] * printer.line_spacing);
-    case 'i':
-    case 'm':
-        return (line_empty() || print_line(printer.line_spacing)) && end_receipt();
-    default: /* LF */
-        return print_line(printer.line_spacing);
-    }
+    printer.line_spacing = DEFAULT_LINE_SPACING;
+    return true;
+}
+
+bool set_line_spacing(uint8_t, const uint8_t *p, int)
+{
+    printer.line_spacing = down(p[0]);
+    return true;
+}
+
+bool line_feed(uint8_t, const uint8_t *, int)
+{
+    return print_line(printer.line_spacing);
+}
+
+bool print_and_feed(uint8_t, const uint8_t *p, int)
+{
+    return print_line(down(p[0]));
+}
+
+bool print_and_reverse_feed(uint8_t, const uint8_t *p, int) /* print, then back */
+{
+    return print_line(0) && feed(-down(p[0]));
+}
+
+bool print_and_feed_lines(uint8_t, const uint8_t *p, int)
+{
+    return print_line(p[0] * printer.line_spacing);
+}
+
+bool print_and_reverse_lines(uint8_t, const uint8_t *p, int)
+{
+    return print_line(0) && feed(-p[0] * printer.line_spacing);
+}
+
+bool partial_cut(uint8_t, const uint8_t *, int)
+{
+    return (line_empty() || print_line(printer.line_spacing)) && end_receipt();
 }
 
 /* GS P x y: a unit of 1/x inch across and 1/y down; 0 keeps the printer's

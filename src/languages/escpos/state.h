@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../page/code_pages.h"
+#include "../../reader/reader.h"
 
 namespace receipt {
 
@@ -56,9 +57,10 @@ struct escpos_state {
 
 extern thread_local escpos_state printer;
 
-/* A handler takes the command's code and its parameter bytes; false when a
- * receipt it ended could not be kept. */
-typedef bool (*command_handler)(uint8_t code, const uint8_t *parameters, int count);
+/* A command's handler, as the command reader calls it (reader.h): its
+ * code and its parameter bytes; false when a receipt it ended could not be
+ * kept. Declared by this type, each named in its row. */
+using command_fn = bool(uint8_t code, const uint8_t *parameters, int count);
 
 /* The commands that answer on the back channel (status.cpp): DLE EOT n,
  * DLE ENQ n, GS r n, GS I n, GS a n. */
@@ -68,15 +70,15 @@ bool transmit_status(uint8_t, const uint8_t *, int);
 bool printer_id(uint8_t, const uint8_t *, int);
 bool automatic_status_back(uint8_t, const uint8_t *, int);
 
-/* The longest counted block the loop holds for a handler: GS ( k's data
- * (a QR code's 7089 bytes) fits; longer blocks are streamed. */
-const int BLOCK_MAX = 65535;
+/* The longest counted block the reader holds for a handler: pL pH's
+ * longest, so GS ( k's data (a QR code's 7089 bytes) fits. */
+const int BLOCK_MAX = reader::PARAMETERS_MAX;
 
 /* For a handler: the next count bytes (count > 0) go to take, one by one,
  * until it returns false; then the loop reads commands again. A taker may
  * call take_data itself to hand what follows to another. */
 void take_data(long long count, bool (*take)(uint8_t byte));
-const long long UNTIL_DONE = 1LL << 62; /* for take_data: until the taker says so */
+using reader::UNTIL_DONE; /* for take_data: until the taker says so */
 
 /* For a taker: the receipt it ended could not be kept. */
 void receipt_lost(void);
@@ -90,9 +92,11 @@ void unrendered(const std::string &name);
 /* text.cpp: characters, print modes, tabs and positions, and the line. */
 void text_defaults(void);
 bool print_character(uint8_t byte);
-bool text_command(uint8_t code, const uint8_t *p, int count);
-bool gs_text_command(uint8_t code, const uint8_t *p, int count);
-bool fs_text_command(uint8_t code, const uint8_t *p, int count);
+command_fn horizontal_tab, set_right_spacing, select_print_mode, set_absolute_position,
+    set_relative_position, underline_mode, set_tab_positions, emphasized_mode, double_strike_mode,
+    select_font, select_international, rotation_mode, select_justification, select_code_table,
+    upside_down_mode, select_character_size, reverse_mode, set_left_margin, set_area_width,
+    kanji_on, kanji_off;
 bool line_empty(void);
 /* Prints the line and moves down by at least feed dots, never less than
  * the line's tallest character. */
@@ -119,7 +123,8 @@ bool end_receipt(void);
  * longest receipt, the receipt is cut first. */
 bool paper_room(int height);
 bool feed(int dots);
-bool paper_command(uint8_t code, const uint8_t *p, int count);
+command_fn default_line_spacing, set_line_spacing, line_feed, print_and_feed,
+    print_and_reverse_feed, print_and_feed_lines, print_and_reverse_lines, partial_cut;
 bool gs_paper_command(uint8_t code, const uint8_t *p, int count);
 bool motion_units(uint8_t code, const uint8_t *p, int count);
 /* The left end and the width of the area a line prints in. */
@@ -143,8 +148,8 @@ int print_area_left(void);
 int print_area_width(void);
 /* For feed: the page goes down to printer.y at least. */
 void print_area_fed(void);
-bool print_area_command(uint8_t code, const uint8_t *p, int count);
-bool print_area_position(uint8_t code, const uint8_t *p, int count);
+command_fn enter_page_mode, standard_mode, form_feed, print_page_data, cancel_page_data,
+    set_print_area, print_direction, vertical_position, relative_vertical_position;
 
 /* image.cpp: bit images and raster graphics. */
 bool bit_image(uint8_t code, const uint8_t *p, int count);
@@ -156,7 +161,7 @@ void image_defaults(void);
 /* symbols.cpp: bar codes and two-dimensional codes, drawn by zint. */
 void symbol_defaults(void);
 bool bar_code(uint8_t code, const uint8_t *p, int count);
-bool bar_code_setting(uint8_t code, const uint8_t *p, int count);
+command_fn select_bar_height, set_bar_width, select_hri_position, select_hri_font;
 bool two_dimensional(uint8_t code, const uint8_t *p, int count);
 
 } // namespace receipt

@@ -223,25 +223,31 @@ bool bar_code(uint8_t, const uint8_t *p, int)
     return true;
 }
 
-bool bar_code_setting(uint8_t code, const uint8_t *p, int)
+bool select_bar_height(uint8_t, const uint8_t *p, int)
 {
-    switch (code) {
-    case 'h':
-        if (p[0] > 0)
-            printer.bar_height = p[0];
-        return true;
-    case 'w':
-        if (p[0] >= 1 && p[0] <= 6)
-            printer.bar_module = p[0];
-        return true;
-    case 'H':
-        if (p[0] <= 3 || (p[0] >= '0' && p[0] <= '3'))
-            printer.hri_position = p[0] % 48;
-        return true;
-    default: /* 'f' */
-        printer.hri_font_b = p[0] % 48 == 1;
-        return true;
-    }
+    if (p[0] > 0)
+        printer.bar_height = p[0];
+    return true;
+}
+
+bool set_bar_width(uint8_t, const uint8_t *p, int)
+{
+    if (p[0] >= 1 && p[0] <= 6)
+        printer.bar_module = p[0];
+    return true;
+}
+
+bool select_hri_position(uint8_t, const uint8_t *p, int)
+{
+    if (p[0] <= 3 || (p[0] >= '0' && p[0] <= '3'))
+        printer.hri_position = p[0] % 48;
+    return true;
+}
+
+bool select_hri_font(uint8_t, const uint8_t *p, int)
+{
+    printer.hri_font_b = p[0] % 48 == 1;
+    return true;
 }
 
 /* GS ( k pL pH cn fn ...: each code, by cn, keeps its settings and the

@@ -289,104 +289,166 @@ static bool mode_on(uint8_t n)
     return n & 1;
 }
 
-bool text_command(uint8_t code, const uint8_t *p, int count)
+/* The handlers of the text's commands, each named in its row. */
+bool horizontal_tab(uint8_t, const uint8_t *, int)
 {
-    switch (code) {
-    case 0x09:
-        tab();
-        return true;
-    case ' ':
-        printer.right_spacing = across(p[0]);
-        return true;
-    case '!':
-        printer.font_b = p[0] & 1;
-        printer.emphasized = p[0] & 8;
-        printer.height = p[0] & 16 ? 2 : 1;
-        printer.width = p[0] & 32 ? 2 : 1;
-        printer.underline = p[0] & 128 ? 1 : 0;
-        return true;
-    case '$':
-        move_to(across(p[0] + 256 * p[1]));
-        return true;
-    case '\\':
-        move_to(pen + across(static_cast<int16_t>(p[0] + 256 * p[1])));
-        return true;
-    case '-':
-        if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
-            printer.underline = p[0] % 48;
-        return true;
-    case 'D':
-        printer.tab_count = 0;
-        for (int i = 0; i < count; i++) /* rising; the rest is ignored */
-            if (printer.tab_count == 0 || p[i] > printer.tabs[printer.tab_count - 1])
-                printer.tabs[printer.tab_count++] = p[i];
-            else
-                break;
-        return true;
-    case 'E':
-        printer.emphasized = mode_on(p[0]);
-        return true;
-    case 'G':
-        printer.double_strike = mode_on(p[0]);
-        return true;
-    case 'M':
-        if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
-            printer.font_b = p[0] % 48 != 0;
-        return true;
-    case 'R':
-        if (p[0] < NATIONAL_SETS)
-            printer.international = p[0];
-        return true;
-    case 'V':
-        if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
-            printer.rotated = p[0] % 48 != 0;
-        return true;
-    case 'a':
-        if (p[0] <= 2 || (p[0] >= '0' && p[0] <= '2'))
-            printer.justification = p[0] % 48;
-        return true;
-    case 't':
-        for (const auto &t : tables)
-            if (t.number == p[0]) {
-                printer.table = t.table;
-                return true;
-            }
-        note("ESC t " + std::to_string(p[0]) +
-             ": a code table this printer does not have; the one before stays");
-        return true;
-    default: /* '{' */
-        printer.upside_down = mode_on(p[0]);
-        return true;
-    }
+    tab();
+    return true;
 }
 
-/* GS !, GS B, GS L, GS W. */
-bool gs_text_command(uint8_t code, const uint8_t *p, int)
+bool set_right_spacing(uint8_t, const uint8_t *p, int)
 {
-    switch (code) {
-    case '!': /* widths and heights beyond 8 are refused */
-        if ((p[0] >> 4) < 8 && (p[0] & 15) < 8) {
-            printer.width = (p[0] >> 4) + 1;
-            printer.height = (p[0] & 15) + 1;
+    printer.right_spacing = across(p[0]);
+    return true;
+}
+
+bool select_print_mode(uint8_t, const uint8_t *p, int)
+{
+    printer.font_b = p[0] & 1;
+    printer.emphasized = p[0] & 8;
+    printer.height = p[0] & 16 ? 2 : 1;
+    printer.width = p[0] & 32 ? 2 : 1;
+    printer.underline = p[0] & 128 ? 1 : 0;
+    return true;
+}
+
+bool set_absolute_position(uint8_t, const uint8_t *p, int)
+{
+    move_to(across(p[0] + 256 * p[1]));
+    return true;
+}
+
+bool set_relative_position(uint8_t, const uint8_t *p, int)
+{
+    move_to(pen + across(static_cast<int16_t>(p[0] + 256 * p[1])));
+    return true;
+}
+
+/* n of 0 to 2, or '0' to '2'. */
+static bool zero_to_two(uint8_t n)
+{
+    return n <= 2 || (n >= '0' && n <= '2');
+}
+
+bool underline_mode(uint8_t, const uint8_t *p, int)
+{
+    if (zero_to_two(p[0]))
+        printer.underline = p[0] % 48;
+    return true;
+}
+
+bool set_tab_positions(uint8_t, const uint8_t *p, int count)
+{
+    printer.tab_count = 0;
+    for (int i = 0; i < count; i++) /* rising; the rest is ignored */
+        if (printer.tab_count == 0 || p[i] > printer.tabs[printer.tab_count - 1])
+            printer.tabs[printer.tab_count++] = p[i];
+        else
+            break;
+    return true;
+}
+
+bool emphasized_mode(uint8_t, const uint8_t *p, int)
+{
+    printer.emphasized = mode_on(p[0]);
+    return true;
+}
+
+bool double_strike_mode(uint8_t, const uint8_t *p, int)
+{
+    printer.double_strike = mode_on(p[0]);
+    return true;
+}
+
+bool select_font(uint8_t, const uint8_t *p, int)
+{
+    if (zero_to_two(p[0]))
+        printer.font_b = p[0] % 48 != 0;
+    return true;
+}
+
+bool select_international(uint8_t, const uint8_t *p, int)
+{
+    if (p[0] < NATIONAL_SETS)
+        printer.international = p[0];
+    return true;
+}
+
+bool rotation_mode(uint8_t, const uint8_t *p, int)
+{
+    if (zero_to_two(p[0]))
+        printer.rotated = p[0] % 48 != 0;
+    return true;
+}
+
+bool select_justification(uint8_t, const uint8_t *p, int)
+{
+    if (zero_to_two(p[0]))
+        printer.justification = p[0] % 48;
+    return true;
+}
+
+bool select_code_table(uint8_t, const uint8_t *p, int)
+{
+    for (const auto &t : tables)
+        if (t.number == p[0]) {
+            printer.table = t.table;
+            return true;
         }
-        return true;
-    case 'B':
-        printer.reverse = mode_on(p[0]);
-        return true;
-    case 'L':
-        printer.left_margin = across(p[0] + 256 * p[1]);
-        return true;
-    default: /* 'W' */
-        printer.area_width = across(p[0] + 256 * p[1]);
-        return true;
+    note("ESC t " + std::to_string(p[0]) +
+         ": a code table this printer does not have; the one before stays");
+    return true;
+}
+
+bool upside_down_mode(uint8_t, const uint8_t *p, int)
+{
+    printer.upside_down = mode_on(p[0]);
+    return true;
+}
+
+bool select_character_size(uint8_t, const uint8_t *p, int)
+{
+    if ((p[0] >> 4) < 8 && (p[0] & 15) < 8) { /* widths and heights beyond 8 are refused */
+        printer.width = (p[0] >> 4) + 1;
+        printer.height = (p[0] & 15) + 1;
     }
+    return true;
+}
+
+bool reverse_mode(uint8_t, const uint8_t *p, int)
+{
+    printer.reverse = mode_on(p[0]);
+    return true;
+}
+
+bool set_left_margin(uint8_t, const uint8_t *p, int)
+{
+    printer.left_margin = across(p[0] + 256 * p[1]);
+    return true;
+}
+
+bool set_area_width(uint8_t, const uint8_t *p, int)
+{
+    printer.area_width = across(p[0] + 256 * p[1]);
+    return true;
 }
 
 /* FS & and FS . */
-bool fs_text_command(uint8_t code, const uint8_t *, int)
+static void kanji(bool on)
 {
-    printer.kanji = code == '&';
+    printer.kanji = on;
     kanji_first = -1;
+}
+
+bool kanji_on(uint8_t, const uint8_t *, int)
+{
+    kanji(true);
+    return true;
+}
+
+bool kanji_off(uint8_t, const uint8_t *, int)
+{
+    kanji(false);
     return true;
 }
 
