@@ -746,3 +746,49 @@ TEST(EscpJobs, RealJobsAreOnePageOfTheDrawingsSize)
 }
 
 } // namespace
+
+namespace {
+
+/* Jobs in another printer's language are told by their first bytes; no
+ * ESC/P job is, the drivers' real ones among them (Gutenprint's 1290 job
+ * begins with Epson's job language too, naming no other). */
+TEST(EscpJobs, AnotherPrintersLanguageIsToldByItsFirstBytes)
+{
+    const struct {
+        std::string bytes;
+        const char *language;
+    } cases[] = {
+        {fixture("other-escpage.prn"), "ESC/Page"},
+        {fixture("other-pcl.prn"), "PCL"},
+        {"\x1b%-12345X@PJL ENTER LANGUAGE=PCLXL\n) HP-PCL XL;2;0", "PCL XL"},
+        {"\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\n%!PS", "PostScript"},
+        {"\x04%!PS-Adobe-3.0\n", "PostScript"},
+        {"%PDF-1.7\n", "PDF"},
+        {"\x1b*rbC\x1b*t360R", "PCL"}, /* Ghostscript's escp device */
+        {"\x1b"
+         "E\x1bG bold and double-strike",
+         nullptr},
+        {"\x1b*\x27\x02\x00\xff\xff\xff\xff\xff\xff", nullptr}, /* ESC * 39 */
+        {"%% not PostScript", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        const char *got = escp_other_language(reinterpret_cast<const uint8_t *>(c.bytes.data()),
+                                              std::min(c.bytes.size(), ESCP_SIGNATURE_BYTES));
+        EXPECT_STREQ(got, c.language) << testing::PrintToString(c.bytes.substr(0, 24));
+    }
+    for (const char *file :
+         {"fx-epson.prn", "fx-eps9high.prn", "fx-cups9.prn", "lq-epson180.prn", "lq-lq850.prn",
+          "lq-epsonc.prn", "lq-necp6.prn", "lq-cups24-60.prn", "lq-cups24-360.prn",
+          "escp2-st800.prn", "escp2-stcolor.prn", "escp2-stcolor-deltarow.prn",
+          "escp2-gutenprint.prn", "escp2-gutenprint-1290.prn"}) {
+        std::string job = fixture(file);
+        ASSERT_GT(job.size(), ESCP_SIGNATURE_BYTES) << file;
+        EXPECT_EQ(escp_other_language(reinterpret_cast<const uint8_t *>(job.data()),
+                                      ESCP_SIGNATURE_BYTES),
+                  nullptr)
+            << file;
+    }
+}
+
+} // namespace
