@@ -154,6 +154,32 @@ TEST(EscpPaper, NoLineIsLostAtAPagesEnd)
             }
 }
 
+/* A page that a line moves past, and that cannot be kept, stops the job
+ * as a page a feed ends does: at the next move of the paper, or at the
+ * job's end. */
+TEST(EscpPaper, PageThatALineMovesPastAndIsNotKeptIsTold)
+{
+    for (const char *after : {"\r\n", ""}) {
+        SCOPED_TRACE(*after != 0 ? "fed after" : "at the end");
+        escp_choose(ESCP_FX, ESCP_A4);
+        static int done;
+        done = 0;
+        escp_page_done = [] { return ++done > 1; }; /* the first page is not kept */
+        escp_reset();
+        std::string job;
+        for (int i = 0; i < 70; i++)
+            job += "line\r\n";
+        /* the 71st line, just above the end of A4, moves to the next page */
+        job += "last\r" + std::string(after);
+        bool kept = true;
+        for (unsigned char byte : job)
+            kept = escp_byte(byte) && kept;
+        kept = escp_end() && kept;
+        EXPECT_FALSE(kept);
+        escp_choose(ESCP_FX, ESCP_LETTER);
+    }
+}
+
 TEST(EscpPaper, PageLengthAsTheJobSetsItAndOutOfRangeIgnored)
 {
     struct {

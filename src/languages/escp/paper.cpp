@@ -146,9 +146,7 @@ static int last_position(void)
     return printer.page_length - printer.skip_length;
 }
 
-/* Whether a page that a line moved past could not be kept, forgotten once
- * told. */
-static bool take_refused_page(void)
+bool take_refused_page(void)
 {
     bool refused = refused_page;
     refused_page = false;

@@ -142,6 +142,9 @@ bool feed(int units);
  * fits, or starts at the top of form already. A page so ended that could
  * not be kept is told by the next move of the paper. */
 int move_line_past_page_end(int top, int bottom);
+/* Whether a page that move_line_past_page_end ended could not be kept,
+ * forgotten once told. */
+bool take_refused_page(void);
 bool line_feed(void);
 bool form_feed(void);
 /* VT: to the next vertical tab below; a line feed while none are set, a
