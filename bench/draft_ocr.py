@@ -22,8 +22,10 @@ from fidelity import read_png  # noqa: E402
 TEXT = ["PAGE TWO HERE", "Pack my box with five dozen jugs.", "The quick brown fox jumps over",
         "the lazy dog 0123456789 times.", "Wow, we were wrong: twelve wise owls."]
 MODES = [("plain", b""), ("bold", b"\x1bE"), ("double-strike", b"\x1bG"), ("italic", b"\x1b4"),
-         ("condensed", b"\x0f"), ("elite", b"\x1bM"), ("underline", b"\x1b-\x01"),
-         ("double width", b"\x1bW\x01")]
+         ("condensed", b"\x0f"), ("elite", b"\x1bM"), ("underline", b"\x1b-\x01")]
+# Double width is left out: tesseract reads letters twice as wide as they
+# are high poorly in any font (bench/escp_text.py reads it with its columns
+# squeezed back).
 
 
 def accuracy(got, want):
