@@ -559,6 +559,15 @@ const char *msg_escp_refused(const char *reason)
     return escp_reason;
 }
 
+const char *msg_escp_other_language(const char *language)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "the job is in %.16s, another printer's language, not ESC/P: the pages show "
+             "what an ESC/P printer makes of it",
+             language);
+    return escp_reason;
+}
+
 const char *msg_escpos_bad_paper(const char *value)
 {
     snprintf(escp_reason, sizeof escp_reason,

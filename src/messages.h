@@ -152,6 +152,8 @@ const char *msg_escp_bad_printer(const char *value);
 const char *msg_escp_bad_paper(const char *value);
 /* What escp_refusal gave, said once at the end of a job. */
 const char *msg_escp_refused(const char *reason);
+/* A job whose first bytes are another printer language's (PCL, PostScript). */
+const char *msg_escp_other_language(const char *language);
 /* How many commands the job used that the virtual printer consumed without
  * rendering them, said once at the end of a job. */
 const char *msg_escp_unrendered(int count);

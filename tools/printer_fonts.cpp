@@ -5,13 +5,12 @@
 //
 //   printer_fonts OUT.cpp DRAFT_9 DRAFT_24 BOX SERIF SANS SERIF_MONO SANS_MONO MONO
 //
-// DRAFT_9 and DRAFT_24 are bitmap fonts (misc-fixed 6x10 and 9x15) drawn as
-// they are; BOX is the bitmap font (misc-fixed 9x18) whose box drawing and
-// blocks fill the cell in every font; the others are outline fonts rendered
-// at each grid's pitch: SERIF and SANS (Liberation Serif and Sans) for
-// proportional Roman and Sans Serif, SERIF_MONO and SANS_MONO (Courier Prime
-// and Courier Prime Sans), monospaced designs, for the two in a fixed pitch.
-// What those lack (Greek, Cyrillic) comes from SERIF for Roman and from MONO
+// DRAFT_9 and DRAFT_24 are bitmap fonts (misc-fixed 6x9 and 9x15) drawn as
+// they are, a few 9-pin letters redrawn; BOX is the bitmap font (misc-fixed 9x18) whose box drawing
+// and blocks fill the cell in every font; the others are outline fonts rendered at each grid's
+// pitch: SERIF and SANS (Liberation Serif and Sans) for proportional Roman and Sans Serif,
+// SERIF_MONO and SANS_MONO (Courier Prime and Courier Prime Sans), monospaced designs, for the two
+// in a fixed pitch. What those lack (Greek, Cyrillic) comes from SERIF for Roman and from MONO
 // (Liberation Mono, a monospaced sans) for Sans Serif. The build fails when
 // a font lacks more than a few characters.
 #include <algorithm>
@@ -89,6 +88,46 @@ struct glyph {
     bool fills_cell = false;
     std::vector<std::vector<bool>> rows;
 };
+
+// The 9-pin draft font is misc-fixed 6x9, whose glyphs are 9 pixels high
+// with descenders, as the head: each pixel a dot, its columns 1/60 inch
+// apart. A few letters are redrawn with half-dot steps (1/120 inch), as
+// the printers' own draft fonts have them, where 6x9's strokes on the pin
+// grid read as other letters: W and w, stems and a dot, read as H and U.
+// A row never has dots in neighbouring half-dot columns, which one pin
+// cannot strike.
+struct redrawn_glyph {
+    unsigned character;
+    const char *rows[9]; // '#' a dot, a column each 1/120 inch
+};
+const redrawn_glyph draft_fx_redrawn[] = {
+    {'W',
+     {".........", "#.......#", "#.......#", "#...#...#", "#...#...#", ".#.#.#.#.", "..#...#..",
+      ".........", "........."}},
+    {'w',
+     {".........", ".........", ".........", "#.......#", "#...#...#", ".#.#.#.#.", "..#...#..",
+      ".........", "........."}},
+};
+
+// The 9-pin draft glyph redrawn above, if the character is one.
+bool load_redrawn(const font_spec &spec, unsigned c, glyph &g)
+{
+    if (spec.source != 0 || spec.rows != 9)
+        return false;
+    for (const redrawn_glyph &r : draft_fx_redrawn) {
+        if (r.character != c)
+            continue;
+        g.columns = static_cast<int>(strlen(r.rows[0]));
+        g.advance = g.columns + spec.column_step;
+        g.left = 0;
+        g.rows.assign(spec.rows, std::vector<bool>(g.columns));
+        for (int row = 0; row < spec.rows; row++)
+            for (int x = 0; x < g.columns; x++)
+                g.rows[row][x] = r.rows[row][x] == '#';
+        return true;
+    }
+    return false;
+}
 
 bool box_character(unsigned c)
 {
@@ -296,7 +335,7 @@ std::set<unsigned> characters(void)
     std::set<unsigned> all;
     for (unsigned c = 0x20; c < 0x7f; c++)
         all.insert(c);
-    for (int table = 0; table < CODE_PAGE_COUNT; table++)
+    for (int table = 0; table < CODE_PAGES_OF_ESCP; table++)
         for (int byte = 0; byte < 128; byte++)
             if (code_page_upper[table][byte] >= 0xa0) /* not the C1 controls */
                 all.insert(code_page_upper[table][byte]);
@@ -327,9 +366,10 @@ bool write_font(FILE *out, const font_spec &spec, const std::set<unsigned> &want
     for (unsigned c : wanted) {
         glyph g;
         g.character = c;
-        bool found = box_character(c)       ? load_box(spec, c, g)
-                     : FT_IS_SCALABLE(face) ? load_outline(face, spec, c, g)
-                                            : load_bitmap(face, spec, spec.column_step, c, g);
+        bool found = box_character(c)           ? load_box(spec, c, g)
+                     : load_redrawn(spec, c, g) ? true
+                     : FT_IS_SCALABLE(face)     ? load_outline(face, spec, c, g)
+                                                : load_bitmap(face, spec, spec.column_step, c, g);
         if (!found && spec.fallback >= 0 && !box_character(c))
             found = load_outline(faces[spec.fallback], spec, c, g);
         if (!found && !box_character(c)) // then the box font's own glyph

@@ -24,6 +24,7 @@ struct glyph {
 static const unsigned ranges[][2] = {
     {0x0020, 0x007e}, {0x00a0, 0x024f}, {0x0370, 0x03ff}, {0x0400, 0x045f},
     {0x2000, 0x20cf}, {0x2100, 0x22ff}, {0x2300, 0x23ff}, {0x2500, 0x25ff},
+    {0x2600, 0x266f}, {0x3000, 0x303f}, {0xff61, 0xff9f},
 };
 
 static FT_Face open_font(FT_Library library, const char *path)
@@ -97,13 +98,23 @@ static bool font_a(FT_Face main, FT_Face wide, unsigned code, glyph *out)
     return true;
 }
 
-// Font B: 9x18 without its last row, which holds ink only in box drawing.
-static bool font_b(FT_Face face, unsigned code, glyph *out)
+// Font B: 9x18 without its last row, which holds ink only in box drawing;
+// what 9x18 lacks (half-width katakana), 10x20 squeezed to the 9 by 17 cell.
+static bool font_b(FT_Face face, FT_Face wide, unsigned code, glyph *out)
 {
     std::vector<unsigned char> bits = render(face, code, 9, 18, 14);
+    if (!bits.empty()) {
+        *out = pack(bits, 9, 17);
+        return true;
+    }
+    bits = render(wide, code, 10, 20, 16);
     if (bits.empty())
         return false;
-    *out = pack(bits, 9, 17);
+    std::vector<unsigned char> squeezed(9 * 17, 0);
+    for (int y = 0; y < 17; y++)
+        for (int x = 0; x < 9; x++)
+            squeezed[y * 9 + x] = bits[(y * 20 / 17) * 10 + x * 10 / 9];
+    *out = pack(squeezed, 9, 17);
     return true;
 }
 
@@ -138,7 +149,7 @@ int main(int argc, char **argv)
             glyph g;
             if (font_a(main_face, wide, code, &g))
                 a[code] = g;
-            if (font_b(small, code, &g))
+            if (font_b(small, wide, code, &g))
                 b[code] = g;
         }
     if (!a.count(0x20ac) || !b.count(0x20ac) || !a.count(0x2592) || !a.count(0x0416)) {

@@ -23,12 +23,21 @@ enum code_page : uint8_t {
     CODE_PAGE_8859_1,
     CODE_PAGE_8859_2,
     CODE_PAGE_8859_15,
+    /* the receipt printers' own */
+    CODE_PAGE_KATAKANA, /* half-width katakana, blocks and box drawing */
+    CODE_PAGE_851,      /* Greek */
+    CODE_PAGE_857,      /* Turkish */
+    CODE_PAGE_737,      /* Greek */
+    CODE_PAGE_8859_7,   /* Greek */
     CODE_PAGE_COUNT,
 };
+/* The tables that ESC/P printers have, those before the receipt printers'
+ * own: the ones the ESC/P fonts are made for. */
+const int CODE_PAGES_OF_ESCP = CODE_PAGE_8859_15 + 1;
 
 /* The upper halves, 0x80 to 0xFF, as Unicode; 0 where a table has no
- * character. In code_page_tables.cpp, made from Python's codecs by
- * tools/make_code_pages.py. */
+ * character. In code_page_tables.cpp, made from Python's codecs and the C
+ * library's iconv by tools/make_code_pages.py. */
 extern const uint16_t code_page_upper[CODE_PAGE_COUNT][128];
 
 /* The Unicode character the byte stands for in the table; 0 where the table
@@ -40,5 +49,12 @@ inline uint32_t code_page_char(code_page table, uint8_t byte)
 
 /* Appends the character to text in UTF-8; nothing for 0. */
 void append_utf8(std::string &text, uint32_t character);
+
+/* A job's bytes as a note on a terminal may show them: printable ASCII as
+ * it is, a backslash and every other byte as \xNN (so that no control
+ * sequence of the job reaches the terminal, and a NUL cuts nothing off),
+ * the first most bytes and then "... (N bytes)". */
+const size_t NOTE_BYTES_MAX = 40;
+std::string note_bytes(const void *data, size_t count, size_t most = NOTE_BYTES_MAX);
 
 #endif

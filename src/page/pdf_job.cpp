@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fax_g4.h"
 #include "page.h"
 
 static thread_local std::string &temporary_path = *new std::string();
@@ -84,6 +86,38 @@ int pdf_job_open(const char *path)
     return 0;
 }
 
+static const unsigned char *plane_row(int y, void *plane)
+{
+    return page_row(y, *static_cast<int *>(plane));
+}
+
+/* The mask's dots coded as 1-bit scans are, in CCITT Group 4, which cairo
+ * then writes as they are: a tenth of the size of cairo's own deflated
+ * mask, and coded in a fraction of the time. Without it (out of memory)
+ * cairo deflates the mask as before. */
+static void attach_g4(cairo_surface_t *mask, int plane)
+{
+    auto *coded = new std::vector<unsigned char>;
+    if (!fax_g4_encode(page_width(), page_height(), plane_row, &plane, *coded)) {
+        delete coded;
+        return;
+    }
+    char params[96];
+    snprintf(params, sizeof params, "Columns=%d Rows=%d K=-1 BlackIs1=true", page_width(),
+             page_height());
+    char *kept = strdup(params);
+    if (kept == nullptr) {
+        delete coded;
+        return;
+    }
+    cairo_surface_set_mime_data(mask, CAIRO_MIME_TYPE_CCITT_FAX_PARAMS,
+                                reinterpret_cast<const unsigned char *>(kept), strlen(kept), free,
+                                kept);
+    cairo_surface_set_mime_data(
+        mask, CAIRO_MIME_TYPE_CCITT_FAX, coded->data(), coded->size(),
+        [](void *data) { delete static_cast<std::vector<unsigned char> *>(data); }, coded);
+}
+
 /* One ink of the page (a plane of page_row) as an A1 mask, which cairo
  * keeps in 32-bit words of the machine's byte order: on a little-endian
  * machine the leftmost pixel is the least significant bit of each byte,
@@ -114,6 +148,7 @@ static cairo_surface_t *page_mask(int plane)
         }
     }
     cairo_surface_mark_dirty(mask);
+    attach_g4(mask, plane);
     return mask;
 }
 

@@ -100,6 +100,28 @@ class EscpPdf : public Run {
             "' 2>&1 | grep -E '^Pages:|^Page +[0-9]+ size:' | tr -s ' ' | paste -sd '|'");
     }
 
+    /* The PDF's first page, rendered by poppler at the raster's resolution,
+     * has the ink of the PNG, dot for dot. */
+    void expect_same_ink(const std::string &png_file, const std::string &pdf_file, int dpi_across,
+                         int dpi_down) const
+    {
+        bitmap png = read_png(path(png_file));
+        bitmap pdf =
+            read_pbm(output_of("pdftoppm -mono -f 1 -l 1 -rx " + std::to_string(dpi_across) +
+                               " -ry " + std::to_string(dpi_down) + " " + pdf_file));
+        ASSERT_GT(png.width, 0u);
+        ASSERT_EQ(pdf.width, png.width);
+        ASSERT_EQ(pdf.height, png.height);
+        long ink = 0, differ = 0;
+        for (unsigned y = 0; y < png.height; y++)
+            for (unsigned x = 0; x < png.width; x++) {
+                ink += png.at(x, y);
+                differ += png.at(x, y) != pdf.at(x, y);
+            }
+        EXPECT_GT(ink, 10000);
+        EXPECT_EQ(differ, 0) << "of " << ink << " inked pixels";
+    }
+
     void copy_examples() const
     {
         std::string command = "cp -r '" + examples + "' '" + dir + "/examples'";
@@ -117,26 +139,43 @@ TEST_F(EscpPdf, LetterIsOneLetterPageWithTheInkOfItsPng)
     EXPECT_EQ(result.out, read("examples/letter.prn")) << "nothing but the echo";
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"examples", "letter.pdf"}));
     EXPECT_EQ(pages_of("letter.pdf"), "Pages: 1|Page 1 size: 612 x 792 pts (letter)\n");
-    /* The page is one 1-bit stencil; its text layer is most of the file. */
-    EXPECT_EQ(output_of("pdfimages -list letter.pdf | awk 'NR > 2 { print $3, $8 }'"),
-              "stencil 1\n");
+    /* The page is one 1-bit stencil, coded as 1-bit scans are; its text
+     * layer is most of the file. */
+    EXPECT_EQ(output_of("pdfimages -list letter.pdf | awk 'NR > 2 { print $3, $8, $9 }'"),
+              "stencil 1 ccitt\n");
     EXPECT_LT(read("letter.pdf").size(), 48000u)
         << "the page is a 1-bit image, and its text the subset of one font";
     ASSERT_EQ(run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}}).status, 0);
 
-    bitmap png = read_png(path("preview/page-0001.png"));
-    bitmap pdf = read_pbm(output_of("pdftoppm -mono -rx 240 -ry 216 letter.pdf"));
-    ASSERT_EQ(png.width, 2040u);
-    ASSERT_EQ(pdf.width, png.width);
-    ASSERT_EQ(pdf.height, png.height);
-    long ink = 0, differ = 0;
-    for (unsigned y = 0; y < png.height; y++)
-        for (unsigned x = 0; x < png.width; x++) {
-            ink += png.at(x, y);
-            differ += png.at(x, y) != pdf.at(x, y);
-        }
-    EXPECT_GT(ink, 10000);
-    EXPECT_EQ(differ, 0) << "of " << ink << " inked pixels";
+    expect_same_ink("preview/page-0001.png", "letter.pdf", 240, 216);
+}
+
+/* A page dense with text on each class, at widths a whole number of bytes
+ * (fx's 2040 pixels) and not (lq's 3060): its dots, coded as 1-bit scans,
+ * are the PNG's. */
+TEST_F(EscpPdf, TextPageOnEachClassHasTheInkOfItsPng)
+{
+    std::string job = "\x1b@";
+    for (int line = 0; line < 50; line++)
+        job += "Line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog, " +
+               "0123456789\r\n";
+    write("job", job + "\f");
+    write("script", "-job\n");
+    const struct {
+        const char *printer;
+        int dpi_across, dpi_down;
+    } classes[] = {{"fx", 240, 216}, {"lq", 360, 360}, {"escp2", 360, 360}};
+    for (const auto &c : classes) {
+        SCOPED_TRACE(c.printer);
+        for (const char *port : {"escp:job.pdf", "escp:pages"})
+            ASSERT_EQ(
+                run({"script"}, {{"ESCPRINT_ESCP_PRINTER", c.printer}, {"ESCPRINT_LPT1", port}})
+                    .status,
+                0);
+        EXPECT_EQ(output_of("pdfimages -list job.pdf | awk 'NR > 2 { print $3, $9 }'"),
+                  "stencil ccitt\n");
+        expect_same_ink("pages/page-0001.png", "job.pdf", c.dpi_across, c.dpi_down);
+    }
 }
 
 /* Each page at its own length, blank pages too; a job that prints nothing

@@ -270,6 +270,33 @@ TEST_F(Escp, ColourInksBlendOnPaper)
     EXPECT_GT(count_colour(path("out/page-0001.png"), 0, 0, 0), 10000) << "black text and line";
 }
 
+/* A job in another printer's language is printed as the printer would
+ * print it, and said once, in words, before the rest of what is said. */
+TEST_F(Escp, AnotherPrintersLanguageIsSaidOnce)
+{
+    const std::pair<const char *, const char *> jobs[] = {
+        {"other-escpage.prn", "ESC/Page"}, {"other-pcl.prn", "PCL"}, {"letter", nullptr}};
+    for (const auto &[file, language] : jobs) {
+        SCOPED_TRACE(file);
+        std::string job = language != nullptr ? std::string(ESCP_FIXTURES_DIR) + "/" + file
+                                              : examples + "/letter.prn";
+        write("script", "-" + job + "\n");
+        run_result result = run({"script"}, {{"ESCPRINT_LPT1", "escp:out"}});
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::string said = "escprint: escp:out: the job is in " +
+                           std::string(language != nullptr ? language : "") +
+                           ", another printer's language, not ESC/P";
+        size_t at = result.err.find(said);
+        if (language == nullptr) {
+            EXPECT_EQ(result.err.find("another printer's language"), std::string::npos)
+                << result.err;
+            continue;
+        }
+        EXPECT_EQ(at, 0u) << result.err;
+        EXPECT_EQ(result.err.find(said, at + 1), std::string::npos) << "said once";
+    }
+}
+
 /* Tesseract, which nobody here wrote, reads the rendered letter back. */
 TEST_F(Escp, LetterReadsBackInOrder)
 {

@@ -1,5 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include <algorithm>
+#include <cstdio>
+#include <png.h>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,63 @@ TEST_F(EscpText, FxModesReadBack)
                     {{"draft, bold", "\x1b"
                                      "E"}},
                     0.85);
+}
+
+/* The PNG's ink, each inked pixel spread to its eight neighbours (a pixel
+ * of 0.1 mm), as a PGM: a 9-pin dot's ribbon ink on paper. False when the
+ * PNG cannot be read. */
+bool spread_ink(const std::string &png_file, const std::string &pgm_file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png_file.c_str()))
+        return false;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return false;
+    long w = image.width, h = image.height;
+    std::vector<unsigned char> out(pixels.size(), 255);
+    for (long y = 0; y < h; y++)
+        for (long x = 0; x < w; x++)
+            if (pixels[y * w + x] < 128)
+                for (long dy = std::max(0L, y - 1); dy <= std::min(h - 1, y + 1); dy++)
+                    for (long dx = std::max(0L, x - 1); dx <= std::min(w - 1, x + 1); dx++)
+                        out[dy * w + dx] = 0;
+    FILE *f = fopen(pgm_file.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    fprintf(f, "P5\n%ld %ld\n255\n", w, h);
+    bool written = fwrite(out.data(), 1, out.size(), f) == out.size();
+    return fclose(f) == 0 && written;
+}
+
+/* The FX's draft read through its ink: the 9-pin font's letters, W and w
+ * among them, read as themselves in every mode. */
+TEST_F(EscpText, FxDraftModesReadBackThroughInk)
+{
+    ASSERT_EQ(system("command -v tesseract >/dev/null 2>&1"), 0);
+    const std::string text =
+        "PAGE TWO HERE\nPack my box with five dozen jugs.\n"
+        "The quick brown fox jumps over\nWow, we were wrong: twelve wise owls.\n";
+    std::string job;
+    for (char c : text)
+        job += c == '\n' ? "\r\n"s : std::string(1, c);
+    const std::pair<const char *, const char *> modes[] = {{"plain", ""},
+                                                           {"bold", "\x1b"
+                                                                    "E"},
+                                                           {"double-strike", "\x1bG"},
+                                                           {"italic", "\x1b"
+                                                                      "4"},
+                                                           {"condensed", "\x0f"},
+                                                           {"elite", "\x1bM"},
+                                                           {"underline", "\x1b-\x01"}};
+    for (const auto &mode : modes) {
+        ocr("\x1b@"s + mode.second + job, "fx");
+        ASSERT_TRUE(spread_ink(path("out/page-0001.png"), path("inked.pgm")));
+        std::string got = command_output("tesseract '" + path("inked.pgm") + "' - 2>/dev/null");
+        EXPECT_GE(accuracy(got, text), 0.9) << mode.first << ":\n" << got;
+    }
 }
 
 TEST_F(EscpText, LqModesReadBack)

@@ -48,6 +48,8 @@ const fixture receipts[] = {
      {"CODE-128:CAFE4", "QR-Code:https://example.com/cafe/table/4"},
      {"CAFE ROYAL", "Table 4", "Espresso 2.20", "Apple tart 4.10", "Total 6.30", "CAFE4",
       "Goodbye"}},
+    /* its QR code sent as GS Z 2, then ESC Z m n k dL dH and the data */
+    {"node-escpos.bin", "80", 1, {"QR-Code:https://example.com/order/42"}, {"ORDER 42", "end"}},
 };
 
 std::vector<std::string> lines_of(const std::string &text)

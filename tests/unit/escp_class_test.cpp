@@ -20,6 +20,7 @@ struct page_summary {
     bool coloured;
     int top, bottom, left, right;  /* the ink's extent in pixels; top -1 if none */
     std::vector<std::string> rows; /* every plane's rows, to compare pages */
+    std::vector<page_text_run> text;
 };
 std::vector<page_summary> pages;
 
@@ -34,7 +35,8 @@ page_summary summarise(void)
                       -1,
                       page_width(),
                       -1,
-                      {}};
+                      {},
+                      page_text()};
     size_t row_bytes = static_cast<size_t>(page_width() + 7) / 8;
     for (int y = 0; y < page_height(); y++) {
         std::string row;
@@ -118,6 +120,66 @@ TEST(EscpPaper, SizesAndResolutionOfEachClass)
     EXPECT_EQ(pages[0].dpi_down, 720);
 }
 
+/* A job of 300 numbered lines, plain and in double width wrapping at the
+ * right margin, on every class and paper: every character is printed whole
+ * on a page, none cut off at a page's end, in order. */
+TEST(EscpPaper, NoLineIsLostAtAPagesEnd)
+{
+    std::string plain = "\x1b@", wide = "\x1b@\x1bW\x01", want;
+    for (int i = 0; i < 300; i++) {
+        char number[8];
+        snprintf(number, sizeof number, "L%05d", i);
+        plain += std::string(number) + "\r\n";
+        /* 48 double-width characters: a line and a wrapped part */
+        wide += std::string(number) + std::string(42, 'x') + "\r\n";
+        want += number;
+    }
+    for (const std::string &job : {plain, wide})
+        for (escp_printer_class printer : {ESCP_FX, ESCP_LQ, ESCP_ESCP2})
+            for (escp_paper paper : {ESCP_LETTER, ESCP_A4, ESCP_LEGAL}) {
+                SCOPED_TRACE(testing::Message() << "class " << printer << ", paper " << paper
+                                                << (job == wide ? ", double width" : ""));
+                print(job + "\f", printer, paper);
+                std::string got;
+                int cut = 0;
+                for (const page_summary &page : pages)
+                    for (const page_text_run &run : page.text) {
+                        for (char c : run.text)
+                            if (c != 'x')
+                                got += c;
+                        cut += run.y + run.height > page.height;
+                    }
+                EXPECT_EQ(cut, 0) << "lines that run past their page's end";
+                EXPECT_EQ(got, want);
+            }
+}
+
+/* A page that a line moves past, and that cannot be kept, stops the job
+ * as a page a feed ends does: at the next move of the paper, or at the
+ * job's end. */
+TEST(EscpPaper, PageThatALineMovesPastAndIsNotKeptIsTold)
+{
+    for (const char *after : {"\r\n", ""}) {
+        SCOPED_TRACE(*after != 0 ? "fed after" : "at the end");
+        escp_choose(ESCP_FX, ESCP_A4);
+        static int done;
+        done = 0;
+        escp_page_done = [] { return ++done > 1; }; /* the first page is not kept */
+        escp_reset();
+        std::string job;
+        for (int i = 0; i < 70; i++)
+            job += "line\r\n";
+        /* the 71st line, just above the end of A4, moves to the next page */
+        job += "last\r" + std::string(after);
+        bool kept = true;
+        for (unsigned char byte : job)
+            kept = escp_byte(byte) && kept;
+        kept = escp_end() && kept;
+        EXPECT_FALSE(kept);
+        escp_choose(ESCP_FX, ESCP_LETTER);
+    }
+}
+
 TEST(EscpPaper, PageLengthAsTheJobSetsItAndOutOfRangeIgnored)
 {
     struct {
@@ -178,6 +240,38 @@ TEST(EscpPaper, RightMarginAsFarAsThePaperGoes)
     EXPECT_LT(pages[0].bottom - pages[0].top, 60) << "one line: no wrap";
     print("\x1bQ\x53" + std::string(82, 'M'));
     EXPECT_GT(pages[0].bottom - pages[0].top, 60) << "ESC Q 83 ignored: the line wraps at 80";
+}
+
+/* ESC l moves the line in progress to the new margin while nothing is
+ * printed on it; a line already begun keeps its place. In pica, 5 columns
+ * are half an inch from column 0. */
+TEST(EscpPaper, LeftMarginOnTheLineItStarts)
+{
+    const struct {
+        const char *job;
+        double first, second; /* each line's first run, inches from column 0 */
+    } cases[] = {
+        {"\x1b@\x1bl\x05"
+         "HELLO\r\nWORLD",
+         0.5, 0.5},
+        {"\x1b@AB\x1bl\x05"
+         "CD\r\nWORLD",
+         0, 0.5},
+    };
+    for (escp_printer_class printer : {ESCP_FX, ESCP_LQ, ESCP_ESCP2}) {
+        print("\x1b@X", printer);
+        ASSERT_EQ(pages.size(), 1u);
+        double column_0 = pages[0].text.at(0).x / double(pages[0].dpi_across);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.job + 2 << ", class " << printer);
+            print(c.job, printer);
+            ASSERT_EQ(pages.size(), 1u);
+            ASSERT_EQ(pages[0].text.size(), 2u);
+            double dpi = pages[0].dpi_across;
+            EXPECT_NEAR(pages[0].text[0].x / dpi - column_0, c.first, 0.01);
+            EXPECT_NEAR(pages[0].text[1].x / dpi - column_0, c.second, 0.01);
+        }
+    }
 }
 
 /* ESC B sets vertical tabs in lines; VT goes to the next, and past the
@@ -674,6 +768,52 @@ TEST(EscpJobs, RealJobsAreOnePageOfTheDrawingsSize)
         EXPECT_NEAR(width, 2.0, 0.05) << job.file;
         EXPECT_NEAR(height, 1.222, 0.05) << job.file;
         EXPECT_EQ(page.coloured, job.coloured) << job.file;
+    }
+}
+
+} // namespace
+
+namespace {
+
+/* Jobs in another printer's language are told by their first bytes; no
+ * ESC/P job is, the drivers' real ones among them (Gutenprint's 1290 job
+ * begins with Epson's job language too, naming no other). */
+TEST(EscpJobs, AnotherPrintersLanguageIsToldByItsFirstBytes)
+{
+    const struct {
+        std::string bytes;
+        const char *language;
+    } cases[] = {
+        {fixture("other-escpage.prn"), "ESC/Page"},
+        {fixture("other-pcl.prn"), "PCL"},
+        {"\x1b%-12345X@PJL ENTER LANGUAGE=PCLXL\n) HP-PCL XL;2;0", "PCL XL"},
+        {"\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\n%!PS", "PostScript"},
+        {"\x04%!PS-Adobe-3.0\n", "PostScript"},
+        {"%PDF-1.7\n", "PDF"},
+        {"\x1b*rbC\x1b*t360R", "PCL"}, /* Ghostscript's escp device */
+        {"\x1b"
+         "E\x1bG bold and double-strike",
+         nullptr},
+        {"\x1b*\x27\x02\x00\xff\xff\xff\xff\xff\xff", nullptr}, /* ESC * 39 */
+        {"%% not PostScript", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        const char *got = escp_other_language(reinterpret_cast<const uint8_t *>(c.bytes.data()),
+                                              std::min(c.bytes.size(), ESCP_SIGNATURE_BYTES));
+        EXPECT_STREQ(got, c.language) << testing::PrintToString(c.bytes.substr(0, 24));
+    }
+    for (const char *file :
+         {"fx-epson.prn", "fx-eps9high.prn", "fx-cups9.prn", "lq-epson180.prn", "lq-lq850.prn",
+          "lq-epsonc.prn", "lq-necp6.prn", "lq-cups24-60.prn", "lq-cups24-360.prn",
+          "escp2-st800.prn", "escp2-stcolor.prn", "escp2-stcolor-deltarow.prn",
+          "escp2-gutenprint.prn", "escp2-gutenprint-1290.prn"}) {
+        std::string job = fixture(file);
+        ASSERT_GT(job.size(), ESCP_SIGNATURE_BYTES) << file;
+        EXPECT_EQ(escp_other_language(reinterpret_cast<const uint8_t *>(job.data()),
+                                      ESCP_SIGNATURE_BYTES),
+                  nullptr)
+            << file;
     }
 }
 

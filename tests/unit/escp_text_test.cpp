@@ -485,6 +485,35 @@ TEST(EscpBarcode, RefusedDataPrintsNothingAndSaysWhy)
           ESCP_ESCP2); /* module 9 */
     EXPECT_EQ(ink(), 0);
     EXPECT_NE(escp_refusal(), nullptr);
+    /* The counts of data the printer takes, by the check digit's flag:
+     * EAN-13 13 digits, or 12 where the printer adds the digit; UPC-A 12 or
+     * 11; EAN-8 8 or 7. For another count it prints nothing. */
+    const struct {
+        char kind, check; /* k, and c's bit 0 */
+        std::string data;
+        bool printed;
+    } counts[] = {
+        {0, 1, "401234567890", true},  {0, 0, "4012345678901", true},
+        {0, 0, "401234567890", false}, {0, 1, "4012345678901", false},
+        {3, 1, "03600029145", true},   {3, 0, "036000291452", true},
+        {3, 0, "03600029145", false},  {1, 1, "9638507", true},
+        {1, 0, "96385074", true},      {1, 0, "9638507", false},
+    };
+    for (const auto &c : counts) {
+        SCOPED_TRACE(testing::Message()
+                     << "k " << int(c.kind) << ", check " << int(c.check) << ", " << c.data);
+        std::string job = "\x1b(B"s + static_cast<char>(6 + c.data.size()) + '\0' + c.kind +
+                          "\x02\x00\x78\x00"s + c.check + c.data;
+        print(job, ESCP_LQ);
+        EXPECT_EQ(ink() > 1000, c.printed);
+        EXPECT_EQ(escp_refusal() == nullptr, c.printed);
+        if (!c.printed && escp_refusal() != nullptr) {
+            EXPECT_NE(std::string(escp_refusal())
+                          .find(" data of " + std::to_string(c.data.size()) + " characters"),
+                      std::string::npos)
+                << escp_refusal();
+        }
+    }
     /* An FX consumes it. */
     print("\x1b(B\x12\x00\x00\x02\x00\x78\x00\x01"s
           "401234567890"s,

@@ -10,6 +10,7 @@
 
 #include "languages/escpos/font.h"
 #include "languages/escpos/interpreter.h"
+#include "page/code_pages.h"
 #include "page/page.h"
 
 /* The receipt printer, fed byte streams directly; each receipt is read back
@@ -287,11 +288,103 @@ TEST(Escpos, CodePagesAndInternationalSets)
         {"\x1bt\x12\xa5\n", "\xc4\x85\n"},             /* PC852: ą */
         {"\x1bt\x10\x80\n", "\xe2\x82\xac\n"},         /* WPC1252: € */
         {"\x1bt\x02\x9b\n", "\xc3\xb8\n"},             /* PC850: ø */
+        {"\x1bt\x01\x9c\x95\x91\x9d\xb1\n",
+         "\xe2\x95\xad\xe2\x94\x80\xe2\x94\xac\xe2\x95\xae\xef\xbd\xb1\n"}, /* Katakana: ╭─┬╮ｱ */
+        {"\x1bt\x0b\x86\n", "\xce\x86\n"},                                  /* PC851: Ά */
+        {"\x1bt\x0d\x8d\n", "\xc4\xb1\n"},                                  /* PC857: ı */
+        {"\x1bt\x0e\x80\n", "\xce\x91\n"},                                  /* PC737: Α */
+        {"\x1bt\x0f\xe1\n", "\xce\xb1\n"},                                  /* ISO8859-7: α */
         {"\x1bR\x02[\\]{|}~\n", "\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\n"},
         {"\x1bR\x03#\n", "\xc2\xa3\n"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(print(c.bytes).at(0).text, c.text) << testing::PrintToString(c.bytes);
+}
+
+/* Every table of ESC t draws each of its characters, 0x80 to 0xFF, with
+ * font A's glyph of that character, whichever table it came from; one
+ * that neither font has, or a byte of no character, is a box, said once. */
+TEST(Escpos, EveryTableDrawsEachCharacterAsItsGlyph)
+{
+    const std::pair<uint8_t, code_page> tables[] = {
+        {0, CODE_PAGE_437},      {1, CODE_PAGE_KATAKANA}, {2, CODE_PAGE_850},
+        {3, CODE_PAGE_860},      {4, CODE_PAGE_863},      {5, CODE_PAGE_865},
+        {11, CODE_PAGE_851},     {13, CODE_PAGE_857},     {14, CODE_PAGE_737},
+        {15, CODE_PAGE_8859_7},  {16, CODE_PAGE_1252},    {17, CODE_PAGE_866},
+        {18, CODE_PAGE_852},     {19, CODE_PAGE_858},     {39, CODE_PAGE_8859_2},
+        {40, CODE_PAGE_8859_15},
+    };
+    for (const auto &[n, table] : tables) {
+        SCOPED_TRACE("ESC t " + std::to_string(n));
+        /* four lines of 32 characters, fed by their cell's height */
+        std::string job = "\x1b"
+                          "3\x18\x1bt" +
+                          std::string(1, static_cast<char>(n));
+        for (int byte = 0x80; byte < 0x100; byte++) {
+            job += static_cast<char>(byte);
+            if (byte % 32 == 31)
+                job += '\n';
+        }
+        const receipt &r = print(job).at(0);
+        int boxes = 0;
+        for (int byte = 0x80; byte < 0x100; byte++) {
+            uint32_t c = code_page_char(table, static_cast<uint8_t>(byte));
+            int x = LEFT + (byte % 32) * 12, y = TOP + (byte - 0x80) / 32 * 24;
+            const receipt_glyph *g = glyph(receipt_font_a, receipt_font_a_count, c);
+            std::vector<bool> dots = cell(r, x, y, 12, 24);
+            if (g != nullptr) {
+                EXPECT_EQ(dots, glyph_dots(*g, 12, 24)) << "byte " << byte;
+            } else {
+                boxes++;
+                EXPECT_NE(std::count(dots.begin(), dots.end(), true), 0) << "byte " << byte;
+            }
+        }
+        int said = 0;
+        for (const std::string &note : escpos_notes())
+            said += note.find("drawn as boxes") != std::string::npos;
+        EXPECT_EQ(said, boxes > 0 ? 1 : 0);
+    }
+}
+
+/* receiptline's ruled table (its rules and corners in code table 1's box
+ * drawing, lines fed at no spacing) prints as rules: unbroken rows across
+ * the table, and its four vertical rules unbroken from its top rule to its
+ * bottom one, at the columns of receiptline's own SVG picture (x = 6, 330,
+ * 390 and 498, dots from the left of the printable width). */
+TEST(Escpos, ReceiptlineTableReadsAsRules)
+{
+    const receipt &r = print(read_file(fixtures + "/receiptline.bin")).at(0);
+    auto inked_run = [&](int y, int x0, int x1) {
+        for (int x = x0; x <= x1; x++)
+            if (!r.at(x, y))
+                return false;
+        return true;
+    };
+    /* the rules: runs of rows inked across the whole table, each kept by
+     * its first row */
+    std::vector<int> rules;
+    for (int y = 0, previous = -2; y < r.height; y++)
+        if (inked_run(y, LEFT + 12, LEFT + 492)) {
+            if (y != previous + 1)
+                rules.push_back(y);
+            previous = y;
+        }
+    ASSERT_EQ(rules.size(), 5u) << "the table's top, two rules between its rows, its bottom, "
+                                   "and the rule below it";
+    int top = rules[0], bottom = rules[3];
+    std::vector<int> columns;
+    for (int x = LEFT; x < LEFT + 504; x++) {
+        bool unbroken = true;
+        for (int y = top + 8; y < bottom - 8 && unbroken; y++) /* past the round corners */
+            unbroken = r.at(x, y);
+        if (unbroken && (columns.empty() || x > columns.back() + 3))
+            columns.push_back(x);
+    }
+    const int svg[] = {6, 330, 390, 498};
+    ASSERT_EQ(columns.size(), 4u) << testing::PrintToString(columns);
+    for (int i = 0; i < 4; i++)
+        EXPECT_NEAR(columns[i] - LEFT, svg[i], 3) << "vertical rule " << i;
+    EXPECT_FALSE(has_note("drawn as boxes"));
 }
 
 /* The logo of the fixtures, as a plain PBM. */
@@ -419,6 +512,17 @@ TEST(Escpos, RefusedBarCodeSaysZintsReason)
     EXPECT_NE(escpos_notes()[0].find("EAN-13: '12345ABCDEF12' is refused: "), std::string::npos)
         << escpos_notes()[0];
     EXPECT_GT(escpos_notes()[0].size(), strlen("EAN-13: '12345ABCDEF12' is refused: ") + 5);
+    /* The job's data shown escaped and cut, never as it came: a terminal
+     * title sequence and a NUL in it, and zint's reason whole after it. */
+    const std::string hostile = "\x1b]0;owned\x07\x00\\"s + std::string(60, 'z');
+    print("\x1dkC" + std::string(1, static_cast<char>(hostile.size())) + hostile); /* EAN-13 */
+    ASSERT_EQ(escpos_notes().size(), 1u);
+    const std::string &said = escpos_notes()[0];
+    EXPECT_EQ(said.find_first_of(std::string("\x00\x07\x1b", 3)), std::string::npos) << said;
+    EXPECT_NE(said.find("'\\x1B]0;owned\\x07\\x00\\x5Czzzz"), std::string::npos) << said;
+    EXPECT_NE(said.find("... (72 bytes)' is refused: "), std::string::npos) << said;
+    EXPECT_GT(said.size(), said.find("is refused: ") + strlen("is refused: ") + 10)
+        << "zint's reason, after the data";
     EXPECT_EQ(print("\x1dk\x49\x03"
                     "{Bxok\n")
                   .at(0)

@@ -38,6 +38,49 @@ static const symbology symbologies[] = {
     {BARCODE_CODE128, BARCODE_CODE128, false},  {BARCODE_POSTNET, BARCODE_POSTNET, false},
 };
 
+static const char *const symbology_names[] = {
+    "EAN-13", "EAN-8", "Interleaved 2 of 5", "UPC-A", "UPC-E", "Code 39", "Code 128", "POSTNET",
+};
+
+/* The counts of data characters the printer takes, by k, without the check
+ * digit's flag and with it (the printer adding the digit): the fixed ones,
+ * 0 where there are fewer, or for the others the least, any count up to
+ * 255 beyond it. For another count the printer prints nothing. */
+static const struct {
+    uint8_t given[3], added[3];
+    bool fixed;
+} data_counts[] = {
+    {{13}, {12}, true},       {{8}, {7}, true},  {{2}, {2}, false}, {{12}, {11}, true},
+    {{12, 8}, {11, 7}, true}, {{1}, {1}, false}, {{2}, {2}, false}, {{6, 10, 12}, {5, 9, 11}, true},
+};
+
+static bool count_taken(int kind, bool printer_check, int count)
+{
+    const uint8_t *counts = printer_check ? data_counts[kind].added : data_counts[kind].given;
+    if (!data_counts[kind].fixed)
+        return count >= counts[0] && count <= 255;
+    for (int i = 0; i < 3; i++)
+        if (counts[i] != 0 && counts[i] == count)
+            return true;
+    return false;
+}
+
+/* What the printer takes, as a refusal says it: "EAN-13 data of 12
+ * characters; the printer takes 13, or 12 where it adds the check digit". */
+static std::string count_reason(int kind, bool printer_check, int count)
+{
+    auto said = [&](const uint8_t *counts) {
+        std::string text;
+        for (int i = 0; i < 3 && counts[i] != 0; i++)
+            text += (i == 0 ? "" : " or ") + std::to_string(counts[i]);
+        return data_counts[kind].fixed ? text : text + " or more";
+    };
+    return std::string(symbology_names[kind]) + " data of " + std::to_string(count) +
+           " characters" + (printer_check ? " with the printer adding the check digit" : "") +
+           "; the printer takes " + said(data_counts[kind].given) + ", or " +
+           said(data_counts[kind].added) + " where it adds the check digit";
+}
+
 const char *barcode_refusal(void)
 {
     return refusal.empty() ? nullptr : refusal.c_str();
@@ -48,7 +91,7 @@ void barcode_reset(void)
     refusal.clear();
 }
 
-static void refuse(const char *reason)
+static void refuse(const std::string &reason)
 {
     if (refusal.empty())
         refusal = reason;
@@ -113,17 +156,21 @@ static void print_barcode(void)
         refuse("a bar code parameter out of range");
         return;
     }
+    bool printer_check = control & 1;
+    const uint8_t *data = block + 6;
+    int count = block_length - 6;
+    if (!count_taken(kind, printer_check, count)) {
+        refuse(count_reason(kind, printer_check, count));
+        return;
+    }
     const symbology &s = symbologies[kind];
     zint_symbol *symbol = ZBarcode_Create();
     if (symbol == nullptr)
         return;
-    bool printer_check = control & 1;
     symbol->symbology = printer_check ? s.with_check : s.check_given;
     if (s.check_option && printer_check)
         symbol->option_2 = 1;
     symbol->show_hrt = control & 2 ? 0 : 1;
-    const uint8_t *data = block + 6;
-    int count = block_length - 6;
     /* Code 128's first byte names its starting code set; zint picks the
      * sets itself. */
     if (kind == 6 && count > 0 && data[0] >= 'A' && data[0] <= 'C') {

@@ -395,16 +395,18 @@ void escp_reset(void)
     memset(control_seen, 0, sizeof control_seen);
     unknown_commands = 0;
     barcode_reset();
+    take_refused_page(); /* the job before's */
 }
 
 bool escp_end(void)
 {
     print_line();
+    bool moved_past_kept = !take_refused_page();
     if (!page_inked())
-        return true;
+        return moved_past_kept;
     bool kept = escp_page_done == nullptr || escp_page_done();
     new_page();
-    return kept;
+    return kept && moved_past_kept;
 }
 
 bool escp_escape_seen(uint8_t c)

@@ -2,6 +2,7 @@
 #ifndef ESCPRINT_ESCP_INTERPRETER_H
 #define ESCPRINT_ESCP_INTERPRETER_H
 
+#include <cstddef>
 #include <cstdint>
 
 /*
@@ -57,5 +58,11 @@ int escp_unrendered_commands(void);
  * nothing (zint's reason for a bar code whose data its symbology refuses),
  * or nullptr: for saying once at the end of a job. */
 const char *escp_refusal(void);
+
+/* The printer language other than ESC/P that a job's first bytes show it is
+ * in ("PCL", "PCL XL", "ESC/Page", "PostScript", "PDF"), or nullptr: an
+ * ESC/P printer prints such a job as its own commands and text. */
+const size_t ESCP_SIGNATURE_BYTES = 512; /* what the signatures are looked for in */
+const char *escp_other_language(const uint8_t *bytes, size_t count);
 
 #endif

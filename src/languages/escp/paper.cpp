@@ -17,6 +17,7 @@ static thread_local const escp2_model *chosen_model = generic_escp2_model();
 static thread_local bool fine_raster; /* an ESC/P2 job asked for 720 dots an inch */
 static thread_local bool
     ended_by_feed; /* the page length ended the last page, and nothing is printed since */
+static thread_local bool refused_page; /* a line moved past a page that could not be kept */
 
 struct class_geometry {
     unsigned bit;
@@ -145,17 +146,43 @@ static int last_position(void)
     return printer.page_length - printer.skip_length;
 }
 
+bool take_refused_page(void)
+{
+    bool refused = refused_page;
+    refused_page = false;
+    return refused;
+}
+
 static bool end_page(void)
 {
     print_line();
     bool kept = escp_page_done == nullptr || escp_page_done();
     new_page();
-    return kept;
+    return kept && !take_refused_page();
+}
+
+/* A line's characters have their height: one that starts just above the
+ * page's end would be cut to its top sliver and lost. On continuous paper
+ * the line goes on past the perforation; the pages here are cut apart, so
+ * the whole line goes to the top of the next page instead. */
+int move_line_past_page_end(int top, int bottom)
+{
+    if (bottom <= printer.page_length || top <= printer.top_margin || top >= printer.page_length)
+        return 0;
+    if (!(escp_page_done == nullptr || escp_page_done()))
+        refused_page = true;
+    int shift = printer.top_margin - top, y = printer.y;
+    new_page();
+    printer.y = y + shift;
+    ended_by_feed = false;
+    return shift;
 }
 
 bool feed(int units)
 {
     print_line();
+    if (take_refused_page())
+        return false;
     printer.y += units;
     if (printer.y < printer.top_margin)
         printer.y = printer.top_margin;
@@ -336,8 +363,13 @@ bool skip_perforation_off(uint8_t, const uint8_t *, int)
 bool set_left_margin(uint8_t, const uint8_t *p, int)
 {
     const uint8_t n = p[0];
-    if (printer.left_edge + n * pitch() < printer.right_margin)
+    if (printer.left_edge + n * pitch() < printer.right_margin) {
+        /* A line on which nothing is printed yet begins at the new margin,
+         * as the lines after it. */
+        if (line_empty() && printer.x == printer.left_margin)
+            printer.x = printer.left_edge + n * pitch();
         printer.left_margin = printer.left_edge + n * pitch();
+    }
     return true;
 }
 

@@ -27,15 +27,35 @@ static bool choose(const char *kind, const char *paper)
     return escp_choose_model(kind);
 }
 
+/* The job's first bytes, for the signature of another printer language. */
+static thread_local uint8_t first_bytes[ESCP_SIGNATURE_BYTES];
+static thread_local size_t first_count;
+
+static void reset(void)
+{
+    first_count = 0;
+    escp_reset();
+}
+
+static bool byte(uint8_t b)
+{
+    if (first_count < ESCP_SIGNATURE_BYTES)
+        first_bytes[first_count++] = b;
+    return escp_byte(b);
+}
+
 static void on_page(bool (*page_done)(void))
 {
     escp_page_done = page_done;
 }
 
-/* Commands consumed without being drawn, then a bar code that zint
- * refused. */
+/* A job in another printer's language, then commands consumed without
+ * being drawn, then a bar code that zint refused. */
 static const char *note(int n)
 {
+    const char *language = escp_other_language(first_bytes, first_count);
+    if (language != nullptr && n-- == 0)
+        return msg_escp_other_language(language);
     int unrendered = escp_unrendered_commands();
     if (unrendered > 0 && n-- == 0)
         return msg_escp_unrendered(unrendered);
@@ -50,8 +70,8 @@ static constexpr interpreter escp_slots(void)
     interpreter printer = {};
     printer.language = "escp";
     printer.choose = choose;
-    printer.reset = escp_reset;
-    printer.byte = escp_byte;
+    printer.reset = reset;
+    printer.byte = byte;
     printer.end = escp_end;
     printer.on_page = on_page;
     printer.note = note;

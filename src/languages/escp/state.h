@@ -135,6 +135,16 @@ int pixel_down(int units);
 /* Prints the line buffer and moves the paper up (down for units below 0,
  * never above the top of form); at the last position the page ends. */
 bool feed(int units);
+/* The line whose characters span top to bottom (units from the top of
+ * form), about to be printed, when it would run past the page's end: the
+ * page ends first and the print position moves to the top of form of the
+ * next, by the units returned, which the line moves by too; 0 where it
+ * fits, or starts at the top of form already. A page so ended that could
+ * not be kept is told by the next move of the paper. */
+int move_line_past_page_end(int top, int bottom);
+/* Whether a page that move_line_past_page_end ended could not be kept,
+ * forgotten once told. */
+bool take_refused_page(void);
 bool line_feed(void);
 bool form_feed(void);
 /* VT: to the next vertical tab below; a line feed while none are set, a
@@ -162,6 +172,8 @@ int pitch(void);
 bool print_character(uint8_t code);
 /* Draws what the line buffer holds and empties it. */
 void print_line(void);
+/* True when the line buffer holds nothing. */
+bool line_empty(void);
 /* CAN: the line buffer emptied, the print position at the left margin. */
 void cancel_line(void);
 void backspace(void);

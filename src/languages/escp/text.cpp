@@ -256,10 +256,25 @@ static void justify(bool wrapped)
 void print_line(void)
 {
     justify(false);
+    if (line_ops > 0) {
+        int top = line[0].y, bottom = line[0].y;
+        for (int i = 0; i < line_ops; i++) {
+            top = std::min(top, line[i].y);
+            bottom = std::max(bottom, line[i].y + character_height(line[i]));
+        }
+        int shift = move_line_past_page_end(top, bottom);
+        for (int i = 0; shift != 0 && i < line_ops; i++)
+            line[i].y += shift;
+    }
     for (int i = 0; i < line_ops; i++)
         draw_character(line[i]);
     add_text_runs();
     line_ops = 0;
+}
+
+bool line_empty(void)
+{
+    return line_ops == 0;
 }
 
 void cancel_line(void)

@@ -18,6 +18,7 @@
 namespace receipt {
 
 using reader::COUNTED;
+using reader::DATA;
 using reader::FIXED;
 using reader::LIST;
 using reader::row;
@@ -73,6 +74,7 @@ static const row escape_commands[] = {
     {'U', FIXED, 1, QUIET, consume, "unidirectional printing"},
     {'V', FIXED, 1, DRAWN, rotation_mode, "90-degree rotation: 0 off"},
     {'W', FIXED, 8, DRAWN, set_print_area, "page-mode print area x y dx dy"},
+    {'Z', DATA, 5, DRAWN, esc_z_symbol, "two-dimensional code: m n k dL dH, then its data"},
     {'\\', FIXED, 2, DRAWN, set_relative_position, "relative print position"},
     {'a', FIXED, 1, DRAWN, select_justification, "justification: 0 left, 1 centre, 2 right"},
     {'c', FIXED, 2, QUIET, consume, "paper sensors and panel buttons"},
@@ -111,6 +113,7 @@ static const row gs_commands[] = {
     {'T', FIXED, 1, QUIET, consume, "print position to the line's start"},
     {'V', FIXED, 1, DRAWN, gs_paper_command, "cut: m, and n for m 65, 66, 97, 98, 103, 104"},
     {'W', FIXED, 2, DRAWN, set_area_width, "print area width nL nH"},
+    {'Z', FIXED, 1, DRAWN, select_esc_z_symbol, "ESC Z's code: 0 PDF417, 1 Data Matrix, 2 QR"},
     {'\\', FIXED, 2, DRAWN, relative_vertical_position, "page-mode relative vertical position"},
     {'^', FIXED, 3, NOT_RENDERED, consume, "execute macro"},
     {'a', FIXED, 1, QUIET, automatic_status_back, "automatic status back"},

@@ -163,6 +163,8 @@ void symbol_defaults(void);
 bool bar_code(uint8_t code, const uint8_t *p, int count);
 command_fn select_bar_height, set_bar_width, select_hri_position, select_hri_font;
 bool two_dimensional(uint8_t code, const uint8_t *p, int count);
+bool select_esc_z_symbol(uint8_t code, const uint8_t *p, int count);
+bool esc_z_symbol(uint8_t code, const uint8_t *p, int count);
 
 } // namespace receipt
 

@@ -8,9 +8,11 @@
  */
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <zint.h>
 
+#include "../../page/code_pages.h"
 #include "interpreter.h"
 #include "state.h"
 
@@ -75,7 +77,10 @@ static bool encode_and_draw(zint_symbol *symbol, const std::string &data, const 
         ZBarcode_Encode_and_Buffer(symbol, reinterpret_cast<const unsigned char *>(data.data()),
                                    static_cast<int>(data.size()), 0);
     if (error >= ZINT_ERROR) {
-        note(std::string(name) + ": '" + data + "' is refused: " + symbol->errtxt);
+        /* the job's data shown safely, and zint's reason whole */
+        size_t reason = strnlen(symbol->errtxt, sizeof symbol->errtxt);
+        note(std::string(name) + ": '" + note_bytes(data.data(), data.size()) +
+             "' is refused: " + note_bytes(symbol->errtxt, reason, reason));
         return true;
     }
     bool kept = draw_symbol(symbol, name, left);
@@ -266,8 +271,13 @@ static thread_local std::array<code_2d, 5> &codes = *new std::array<code_2d, 5>{
     {"Data Matrix", "", 3, 0, 0, 0, 54, false},
 }};
 
+/* ESC Z's symbol, apart from GS ( k's stored ones: GS Z chooses its kind. */
+static thread_local code_2d &esc_z = *new code_2d{"ESC Z", "", 3, 0, 0, 0, 49, false};
+static thread_local int esc_z_left;
+
 void symbol_defaults(void)
 {
+    esc_z.cn = 49;
     printer.bar_height = 162;
     printer.bar_module = 3;
     printer.hri_position = 0;
@@ -301,6 +311,7 @@ static bool print_2d(code_2d &c)
     case 49:
         symbol->symbology = c.variant ? BARCODE_MICROQR : BARCODE_QRCODE;
         symbol->option_1 = c.level;
+        symbol->option_2 = c.option; /* the version; 0: the least that holds the data */
         break;
     case 50:
         symbol->symbology = BARCODE_MAXICODE;
@@ -378,6 +389,53 @@ bool two_dimensional(uint8_t, const uint8_t *p, int count)
     default: /* sizes, modes and queries that draw nothing */
         return true;
     }
+}
+
+/* GS Z n: the kind of symbol ESC Z draws: 0 PDF417, 1 Data Matrix, 2 QR
+ * code (as after power on here: the one that jobs sending ESC Z use). */
+bool select_esc_z_symbol(uint8_t, const uint8_t *p, int)
+{
+    static const uint8_t kinds[] = {48, 54, 49};
+    if (p[0] < 3)
+        esc_z.cn = kinds[p[0]];
+    return true;
+}
+
+static bool take_esc_z_byte(uint8_t byte)
+{
+    esc_z.data += static_cast<char>(byte);
+    if (--esc_z_left > 0)
+        return true;
+    if (!print_2d(esc_z))
+        receipt_lost();
+    return false;
+}
+
+/* ESC Z m n k dL dH data: for a QR code m its version (0: the least that
+ * holds the data), n its error correction (L, M, Q, H, or 0 to 3), k the
+ * dots of a module; for PDF417 m its columns and n its error level. */
+bool esc_z_symbol(uint8_t, const uint8_t *p, int)
+{
+    int m = p[0], n = p[1], k = p[2], length = p[3] | p[4] << 8;
+    esc_z.data.clear();
+    esc_z.module = k >= 1 && k <= 16 ? k : 3;
+    esc_z.option = esc_z.level = 0;
+    esc_z.name = esc_z.cn == 48   ? "ESC Z PDF417"
+                 : esc_z.cn == 54 ? "ESC Z Data Matrix"
+                                  : "ESC Z QR code";
+    if (esc_z.cn == 49) {
+        static const char levels[] = "LMQH";
+        const char *at = n != 0 ? strchr(levels, toupper(n)) : nullptr;
+        esc_z.level = at != nullptr ? static_cast<int>(at - levels) + 1 : n <= 3 ? n + 1 : 2;
+        esc_z.option = m <= 40 ? m : 0;
+    } else if (esc_z.cn == 48) {
+        esc_z.option = m <= 30 ? m : 0;
+        esc_z.level = n <= 8 ? n + 1 : 0;
+    }
+    esc_z_left = length;
+    if (length > 0)
+        take_data(length, take_esc_z_byte);
+    return true;
 }
 
 } // namespace receipt

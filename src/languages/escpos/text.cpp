@@ -7,6 +7,7 @@
  * the whole line in the print area.
  */
 #include <algorithm>
+#include <cstdio>
 
 #include "../../page/page.h"
 #include "font.h"
@@ -20,9 +21,10 @@ static const struct {
     uint8_t number;
     code_page table;
 } tables[] = {
-    {0, CODE_PAGE_437},  {2, CODE_PAGE_850},     {3, CODE_PAGE_860},      {4, CODE_PAGE_863},
-    {5, CODE_PAGE_865},  {16, CODE_PAGE_1252},   {17, CODE_PAGE_866},     {18, CODE_PAGE_852},
-    {19, CODE_PAGE_858}, {39, CODE_PAGE_8859_2}, {40, CODE_PAGE_8859_15},
+    {0, CODE_PAGE_437},  {1, CODE_PAGE_KATAKANA}, {2, CODE_PAGE_850},     {3, CODE_PAGE_860},
+    {4, CODE_PAGE_863},  {5, CODE_PAGE_865},      {11, CODE_PAGE_851},    {13, CODE_PAGE_857},
+    {14, CODE_PAGE_737}, {15, CODE_PAGE_8859_7},  {16, CODE_PAGE_1252},   {17, CODE_PAGE_866},
+    {18, CODE_PAGE_852}, {19, CODE_PAGE_858},     {39, CODE_PAGE_8859_2}, {40, CODE_PAGE_8859_15},
 };
 
 /* ESC R n: the twelve ASCII positions that the international character
@@ -70,6 +72,7 @@ static thread_local std::string &line_text =
 static thread_local int pen;               /* the print position, from the area's left */
 static thread_local bool line_upside_down; /* ESC { as the line began */
 static thread_local int kanji_first = -1;  /* the first byte of a Kanji character */
+static thread_local bool box_said;         /* a character no font has, noted */
 
 void text_defaults(void)
 {
@@ -92,6 +95,7 @@ void text_defaults(void)
     line_text.clear();
     pen = 0;
     kanji_first = -1;
+    box_said = false;
 }
 
 bool line_empty(void)
@@ -123,6 +127,18 @@ static std::vector<uint8_t> glyph_dots(const font &f, uint32_t code, bool bold, 
     int width = f.width * columns;
     std::vector<uint8_t> dots(static_cast<size_t>(width) * f.height, 0);
     const receipt_glyph *g = columns == 1 ? find_glyph(f, code) : nullptr;
+    if (g == nullptr && columns == 1 && !box_said) {
+        /* said once: a table's rules drawn in a missing character would
+         * otherwise fill the notes */
+        char first[48];
+        if (code != 0)
+            snprintf(first, sizeof first, "U+%04X", static_cast<unsigned>(code));
+        else
+            snprintf(first, sizeof first, "a byte that the table has no character for");
+        note(std::string(first) +
+             " and any other character that the receipt fonts lack are drawn as boxes");
+        box_said = true;
+    }
     for (int y = 0; y < f.height; y++)
         for (int x = 0; x < width; x++) {
             bool ink;
