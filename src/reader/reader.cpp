@@ -22,8 +22,9 @@ const row *find(const table &rows, uint8_t code)
     return nullptr;
 }
 
-void reset(state &r)
+void reset(state &r, const language &lang)
 {
+    r.lang = &lang;
     r.step = TEXT;
 }
 

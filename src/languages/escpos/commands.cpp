@@ -251,7 +251,7 @@ static const reader::language escpos_language = {
     admit,
 };
 
-static thread_local reader::state commands = {&escpos_language};
+static thread_local reader::state commands;
 
 void receipt_lost(void)
 {
@@ -355,12 +355,14 @@ thread_local bool (*escpos_receipt_done)(void);
 
 bool escpos_byte(uint8_t byte)
 {
+    if (commands.lang == nullptr) /* before the first escpos_reset */
+        reader::reset(commands, escpos_language);
     return reader::read(commands, byte);
 }
 
 void escpos_reset(void)
 {
-    reader::reset(commands);
+    reader::reset(commands, escpos_language);
     paper_defaults();
     text_defaults();
     print_area_defaults();
@@ -376,7 +378,7 @@ bool escpos_end(void)
 {
     if (!reader::idle(commands))
         note("the job ends inside a command, whose rest is missing; what came of it is drawn");
-    reader::reset(commands);
+    reader::reset(commands, escpos_language);
     bool kept = line_empty() || print_line(0);
     return end_receipt() && kept;
 }
