@@ -1,5 +1,6 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "page.h"
+#include "thread_object.h"
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,7 @@ static unsigned char *raster_plane(int plane)
         planes = static_cast<unsigned char *>(calloc(PAGE_INKS, PLANE_BYTES));
         if (planes == nullptr)
             throw std::bad_alloc();
+        free_at_thread_end(planes, free);
     }
     return planes + plane * PLANE_BYTES;
 }
@@ -33,7 +35,8 @@ static thread_local int width = 2040, height = 2376, dpi_across = 240, dpi_down 
 static thread_local int row_bytes = 255;
 static thread_local int used_bytes; /* of each plane, that may hold ink */
 static thread_local unsigned inks_used;
-static thread_local std::vector<page_text_run> &text_runs = *new std::vector<page_text_run>();
+static thread_local std::vector<page_text_run> &text_runs =
+    thread_object<std::vector<page_text_run>>();
 
 static int clamp(int value, int low, int high)
 {
@@ -158,7 +161,7 @@ struct dot_stamp {
     int left, top, rows;
     size_t first;
 };
-static thread_local std::vector<uint64_t> &stamp_rows = *new std::vector<uint64_t>();
+static thread_local std::vector<uint64_t> &stamp_rows = thread_object<std::vector<uint64_t>>();
 
 /* The pixels a dot's stamp spans along one axis, from its centre and
  * diameter in 1/16 pixel: a sixteenth past its edge either side. */
@@ -203,9 +206,9 @@ static dot_stamp make_stamp(int fraction_x, int fraction_y, int across, int down
 const size_t STAMPS_KEPT = 65535; /* a block holds 16-bit indices, 0 for none */
 const size_t BLOCKS_KEPT = 1024;  /* 512 KiB */
 using stamp_block = std::array<uint16_t, 256>;
-static thread_local std::vector<dot_stamp> &stamps = *new std::vector<dot_stamp>();
+static thread_local std::vector<dot_stamp> &stamps = thread_object<std::vector<dot_stamp>>();
 static thread_local std::unordered_map<uint64_t, stamp_block> &blocks =
-    *new std::unordered_map<uint64_t, stamp_block>();
+    thread_object<std::unordered_map<uint64_t, stamp_block>>();
 /* The map's lookup divides: the blocks used last are kept in front of it,
  * by a hash that does not. */
 static thread_local struct {
@@ -355,7 +358,7 @@ void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
     shape.row_bytes = (right >> 3) - shape.left_byte + 1;
     /* Drawn first in 64-bit words, a stamp's row in one or two of them at
      * a shift, their bit 0 the leftmost pixel as in a stamp. */
-    static thread_local std::vector<uint64_t> &words = *new std::vector<uint64_t>();
+    static thread_local std::vector<uint64_t> &words = thread_object<std::vector<uint64_t>>();
     size_t row_words = static_cast<size_t>(shape.row_bytes) / 8 + 2;
     words.assign(static_cast<size_t>(shape.rows) * row_words, 0);
     for (size_t i = 0; i < count; i++) {

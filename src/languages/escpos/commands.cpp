@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 
+#include "../../page/thread_object.h"
 #include "../../reader/reader.h"
 #include "interpreter.h"
 #include "state.h"
@@ -191,9 +192,10 @@ static const reader::prefix prefixes[] = {
     {0x10, "DLE", reader::rows_of(dle_commands), {nullptr, 0}, nullptr},
 };
 
-static thread_local std::map<std::string, int> &not_rendered = *new std::map<std::string, int>();
+static thread_local std::map<std::string, int> &not_rendered =
+    thread_object<std::map<std::string, int>>();
 static thread_local int not_rendered_count;
-static thread_local std::vector<std::string> &notes = *new std::vector<std::string>();
+static thread_local std::vector<std::string> &notes = thread_object<std::vector<std::string>>();
 
 static std::string command_name(const reader::prefix *p, bool extended, uint8_t code)
 {
