@@ -20,15 +20,20 @@ const int MAX_ROW_BYTES = PAGE_MAX_WIDTH / 8;
 const size_t PLANE_BYTES = static_cast<size_t>(PAGE_MAX_HEIGHT) * MAX_ROW_BYTES;
 static thread_local unsigned char *planes;
 
+/* Apart, so that raster_plane stays short. */
+__attribute__((noinline)) static void take_planes(void)
+{
+    /* calloc maps zeroed pages as they are touched */
+    planes = static_cast<unsigned char *>(calloc(PAGE_INKS, PLANE_BYTES));
+    if (planes == nullptr)
+        throw std::bad_alloc();
+    free_at_thread_end(planes, free);
+}
+
 static unsigned char *raster_plane(int plane)
 {
-    if (planes == nullptr) {
-        /* calloc maps zeroed pages as they are touched */
-        planes = static_cast<unsigned char *>(calloc(PAGE_INKS, PLANE_BYTES));
-        if (planes == nullptr)
-            throw std::bad_alloc();
-        free_at_thread_end(planes, free);
-    }
+    if (planes == nullptr)
+        take_planes();
     return planes + plane * PLANE_BYTES;
 }
 static thread_local int width = 2040, height = 2376, dpi_across = 240, dpi_down = 216;
@@ -112,12 +117,16 @@ void page_fill(int x, int y, int w, int h, unsigned inks)
     int y0 = clamp(y, 0, height), y1 = clamp(y + h, 0, height);
     if (static_cast<int>(x0) >= x1 || y0 >= y1)
         return;
+    /* Held here, as in the loops below: the rows' stores may alias any
+     * thread_local, which would be read again for every row. */
+    const long stride = row_bytes;
     for (int plane = 0; plane < PAGE_INKS; plane++) {
         if (!(inks & (1u << plane)))
             continue;
         inks_used |= 1u << plane;
+        unsigned char *bits = raster_plane(plane);
         for (int row = y0; row < y1; row++) {
-            unsigned char *line = raster_plane(plane) + static_cast<long>(row) * row_bytes;
+            unsigned char *line = bits + static_cast<long>(row) * stride;
             for (unsigned column = x0; column < static_cast<unsigned>(x1); column++)
                 line[column / 8] |= static_cast<unsigned char>(0x80u >> (column % 8));
         }
@@ -315,23 +324,27 @@ void page_dot(int x, int y, int across, int down, unsigned inks)
 {
     const dot_stamp &stamp = stamp_of({x, y, across, down});
     int left = (x >> 4) + stamp.left, top = (y >> 4) + stamp.top;
+    const long stride = row_bytes;
+    const int rows = height, columns = width;
+    const uint64_t *stamp_bits = stamp_rows.data() + stamp.first;
     for (int plane = 0; plane < PAGE_INKS; plane++) {
         if (!(inks & (1u << plane)))
             continue;
         inks_used |= 1u << plane;
+        unsigned char *plane_bits = raster_plane(plane);
         for (int j = 0; j < stamp.rows; j++) {
             int row = top + j;
-            if (row < 0 || row >= height)
+            if (row < 0 || row >= rows)
                 continue;
-            unsigned char *line = raster_plane(plane) + static_cast<long>(row) * row_bytes;
-            uint64_t bits = stamp_rows[stamp.first + static_cast<size_t>(j)];
-            if (left >= 0 && left + 64 <= width) { /* away from the edges */
+            unsigned char *line = plane_bits + static_cast<long>(row) * stride;
+            uint64_t bits = stamp_bits[j];
+            if (left >= 0 && left + 64 <= columns) { /* away from the edges */
                 or_row(line, left, bits);
                 continue;
             }
             for (; bits != 0; bits &= bits - 1) {
                 int column = left + __builtin_ctzll(bits);
-                if (column >= 0 && column < width)
+                if (column >= 0 && column < columns)
                     line[column / 8] |= static_cast<unsigned char>(0x80u >> (column % 8));
             }
         }
@@ -394,12 +407,15 @@ void page_shape_put(const page_shape &shape, int blocks_across, int blocks_down,
     auto last_mask = static_cast<unsigned char>(0xFF00u >> (width - 8 * last));
     int first_byte = std::max(0, -start), end = std::min(shape.row_bytes, last - start);
     bool reaches_last = start + shape.row_bytes > last && last >= start;
+    const long stride = row_bytes;
+    const int rows = height;
     for (int plane = 0; plane < PAGE_INKS; plane++) {
         if (!(inks & (1u << plane)))
             continue;
         inks_used |= 1u << plane;
-        for (int j = std::max(0, -top); j < shape.rows && top + j < height; j++) {
-            unsigned char *line = raster_plane(plane) + static_cast<long>(top + j) * row_bytes;
+        unsigned char *plane_bits = raster_plane(plane);
+        for (int j = std::max(0, -top); j < shape.rows && top + j < rows; j++) {
+            unsigned char *line = plane_bits + static_cast<long>(top + j) * stride;
             const unsigned char *bits =
                 &shape.bits[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes)];
             for (int b = first_byte; b < end; b++)
