@@ -22,6 +22,11 @@ const row *find(const table &rows, uint8_t code)
     return nullptr;
 }
 
+bool consume(uint8_t, const uint8_t *, int)
+{
+    return true;
+}
+
 void reset(state &r, const language &lang)
 {
     r.lang = &lang;

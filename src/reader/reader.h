@@ -126,6 +126,9 @@ bool begin(state &r, const row *command);
 
 const row *find(const table &rows, uint8_t code);
 
+/* The handler of a command that is taken and does nothing. */
+bool consume(uint8_t code, const uint8_t *parameters, int count);
+
 } // namespace reader
 
 #endif

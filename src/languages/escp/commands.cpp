@@ -17,16 +17,12 @@
 
 namespace escp {
 
+using reader::consume;
 using reader::COUNTED;
 using reader::DATA;
 using reader::FIXED;
 using reader::RISING;
 using reader::row;
-
-static bool consume(uint8_t, const uint8_t *, int)
-{
-    return true;
-}
 
 static bool reset_command(uint8_t, const uint8_t *, int);
 static bool ejl_header(uint8_t, const uint8_t *, int);

@@ -18,6 +18,7 @@
 
 namespace receipt {
 
+using reader::consume;
 using reader::COUNTED;
 using reader::FIXED;
 using reader::LIST;
@@ -31,11 +32,6 @@ enum effect : unsigned {
     QUIET = ESCPOS_QUIET,
     NOT_RENDERED = ESCPOS_NOT_RENDERED,
 };
-
-static bool consume(uint8_t, const uint8_t *, int)
-{
-    return true;
-}
 
 static bool reset_command(uint8_t, const uint8_t *, int);
 static bool dle_dc4(uint8_t, const uint8_t *, int);
