@@ -380,19 +380,22 @@ void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
         int y = (dots[i].y >> 4) + stamp.top - top;
         unsigned shift = static_cast<unsigned>(x) & 63;
         uint64_t *word = &words[static_cast<size_t>(y) * row_words + static_cast<size_t>(x >> 6)];
+        const uint64_t *stamp_bits = stamp_rows.data() + stamp.first; /* held: see page_fill */
         for (int j = 0; j < stamp.rows; j++, word += row_words) {
-            uint64_t bits = stamp_rows[stamp.first + static_cast<size_t>(j)];
+            uint64_t bits = stamp_bits[j];
             word[0] |= bits << shift;
             if (shift != 0)
                 word[1] |= bits >> (64 - shift);
         }
     }
     shape.bits.resize(static_cast<size_t>(shape.rows) * static_cast<size_t>(shape.row_bytes));
+    const uint64_t *all = words.data();
+    unsigned char *out = shape.bits.data();
     for (int j = 0; j < shape.rows; j++)
         for (int b = 0; b < shape.row_bytes; b++)
-            shape.bits[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes) +
-                       static_cast<size_t>(b)] =
-                msb_first[(words[static_cast<size_t>(j) * row_words + static_cast<size_t>(b / 8)] >>
+            out[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes) +
+                static_cast<size_t>(b)] =
+                msb_first[(all[static_cast<size_t>(j) * row_words + static_cast<size_t>(b / 8)] >>
                            (8 * (b % 8))) &
                           0xFF];
 }
