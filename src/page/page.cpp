@@ -1,5 +1,6 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "page.h"
+#include "thread_object.h"
 
 #include <algorithm>
 #include <array>
@@ -19,21 +20,28 @@ const int MAX_ROW_BYTES = PAGE_MAX_WIDTH / 8;
 const size_t PLANE_BYTES = static_cast<size_t>(PAGE_MAX_HEIGHT) * MAX_ROW_BYTES;
 static thread_local unsigned char *planes;
 
+/* Apart, so that raster_plane stays short. */
+__attribute__((noinline)) static void take_planes(void)
+{
+    /* calloc maps zeroed pages as they are touched */
+    planes = static_cast<unsigned char *>(calloc(PAGE_INKS, PLANE_BYTES));
+    if (planes == nullptr)
+        throw std::bad_alloc();
+    free_at_thread_end(planes, free);
+}
+
 static unsigned char *raster_plane(int plane)
 {
-    if (planes == nullptr) {
-        /* calloc maps zeroed pages as they are touched */
-        planes = static_cast<unsigned char *>(calloc(PAGE_INKS, PLANE_BYTES));
-        if (planes == nullptr)
-            throw std::bad_alloc();
-    }
+    if (planes == nullptr)
+        take_planes();
     return planes + plane * PLANE_BYTES;
 }
 static thread_local int width = 2040, height = 2376, dpi_across = 240, dpi_down = 216;
 static thread_local int row_bytes = 255;
 static thread_local int used_bytes; /* of each plane, that may hold ink */
 static thread_local unsigned inks_used;
-static thread_local std::vector<page_text_run> &text_runs = *new std::vector<page_text_run>();
+static thread_local std::vector<page_text_run> &text_runs =
+    thread_object<std::vector<page_text_run>>();
 
 static int clamp(int value, int low, int high)
 {
@@ -109,12 +117,16 @@ void page_fill(int x, int y, int w, int h, unsigned inks)
     int y0 = clamp(y, 0, height), y1 = clamp(y + h, 0, height);
     if (static_cast<int>(x0) >= x1 || y0 >= y1)
         return;
+    /* Held here, as in the loops below: the rows' stores may alias any
+     * thread_local, which would be read again for every row. */
+    const long stride = row_bytes;
     for (int plane = 0; plane < PAGE_INKS; plane++) {
         if (!(inks & (1u << plane)))
             continue;
         inks_used |= 1u << plane;
+        unsigned char *bits = raster_plane(plane);
         for (int row = y0; row < y1; row++) {
-            unsigned char *line = raster_plane(plane) + static_cast<long>(row) * row_bytes;
+            unsigned char *line = bits + static_cast<long>(row) * stride;
             for (unsigned column = x0; column < static_cast<unsigned>(x1); column++)
                 line[column / 8] |= static_cast<unsigned char>(0x80u >> (column % 8));
         }
@@ -158,7 +170,7 @@ struct dot_stamp {
     int left, top, rows;
     size_t first;
 };
-static thread_local std::vector<uint64_t> &stamp_rows = *new std::vector<uint64_t>();
+static thread_local std::vector<uint64_t> &stamp_rows = thread_object<std::vector<uint64_t>>();
 
 /* The pixels a dot's stamp spans along one axis, from its centre and
  * diameter in 1/16 pixel: a sixteenth past its edge either side. */
@@ -203,9 +215,9 @@ static dot_stamp make_stamp(int fraction_x, int fraction_y, int across, int down
 const size_t STAMPS_KEPT = 65535; /* a block holds 16-bit indices, 0 for none */
 const size_t BLOCKS_KEPT = 1024;  /* 512 KiB */
 using stamp_block = std::array<uint16_t, 256>;
-static thread_local std::vector<dot_stamp> &stamps = *new std::vector<dot_stamp>();
+static thread_local std::vector<dot_stamp> &stamps = thread_object<std::vector<dot_stamp>>();
 static thread_local std::unordered_map<uint64_t, stamp_block> &blocks =
-    *new std::unordered_map<uint64_t, stamp_block>();
+    thread_object<std::unordered_map<uint64_t, stamp_block>>();
 /* The map's lookup divides: the blocks used last are kept in front of it,
  * by a hash that does not. */
 static thread_local struct {
@@ -312,23 +324,27 @@ void page_dot(int x, int y, int across, int down, unsigned inks)
 {
     const dot_stamp &stamp = stamp_of({x, y, across, down});
     int left = (x >> 4) + stamp.left, top = (y >> 4) + stamp.top;
+    const long stride = row_bytes;
+    const int rows = height, columns = width;
+    const uint64_t *stamp_bits = stamp_rows.data() + stamp.first;
     for (int plane = 0; plane < PAGE_INKS; plane++) {
         if (!(inks & (1u << plane)))
             continue;
         inks_used |= 1u << plane;
+        unsigned char *plane_bits = raster_plane(plane);
         for (int j = 0; j < stamp.rows; j++) {
             int row = top + j;
-            if (row < 0 || row >= height)
+            if (row < 0 || row >= rows)
                 continue;
-            unsigned char *line = raster_plane(plane) + static_cast<long>(row) * row_bytes;
-            uint64_t bits = stamp_rows[stamp.first + static_cast<size_t>(j)];
-            if (left >= 0 && left + 64 <= width) { /* away from the edges */
+            unsigned char *line = plane_bits + static_cast<long>(row) * stride;
+            uint64_t bits = stamp_bits[j];
+            if (left >= 0 && left + 64 <= columns) { /* away from the edges */
                 or_row(line, left, bits);
                 continue;
             }
             for (; bits != 0; bits &= bits - 1) {
                 int column = left + __builtin_ctzll(bits);
-                if (column >= 0 && column < width)
+                if (column >= 0 && column < columns)
                     line[column / 8] |= static_cast<unsigned char>(0x80u >> (column % 8));
             }
         }
@@ -355,7 +371,7 @@ void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
     shape.row_bytes = (right >> 3) - shape.left_byte + 1;
     /* Drawn first in 64-bit words, a stamp's row in one or two of them at
      * a shift, their bit 0 the leftmost pixel as in a stamp. */
-    static thread_local std::vector<uint64_t> &words = *new std::vector<uint64_t>();
+    static thread_local std::vector<uint64_t> &words = thread_object<std::vector<uint64_t>>();
     size_t row_words = static_cast<size_t>(shape.row_bytes) / 8 + 2;
     words.assign(static_cast<size_t>(shape.rows) * row_words, 0);
     for (size_t i = 0; i < count; i++) {
@@ -364,19 +380,22 @@ void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
         int y = (dots[i].y >> 4) + stamp.top - top;
         unsigned shift = static_cast<unsigned>(x) & 63;
         uint64_t *word = &words[static_cast<size_t>(y) * row_words + static_cast<size_t>(x >> 6)];
+        const uint64_t *stamp_bits = stamp_rows.data() + stamp.first; /* held: see page_fill */
         for (int j = 0; j < stamp.rows; j++, word += row_words) {
-            uint64_t bits = stamp_rows[stamp.first + static_cast<size_t>(j)];
+            uint64_t bits = stamp_bits[j];
             word[0] |= bits << shift;
             if (shift != 0)
                 word[1] |= bits >> (64 - shift);
         }
     }
     shape.bits.resize(static_cast<size_t>(shape.rows) * static_cast<size_t>(shape.row_bytes));
+    const uint64_t *all = words.data();
+    unsigned char *out = shape.bits.data();
     for (int j = 0; j < shape.rows; j++)
         for (int b = 0; b < shape.row_bytes; b++)
-            shape.bits[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes) +
-                       static_cast<size_t>(b)] =
-                msb_first[(words[static_cast<size_t>(j) * row_words + static_cast<size_t>(b / 8)] >>
+            out[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes) +
+                static_cast<size_t>(b)] =
+                msb_first[(all[static_cast<size_t>(j) * row_words + static_cast<size_t>(b / 8)] >>
                            (8 * (b % 8))) &
                           0xFF];
 }
@@ -391,12 +410,15 @@ void page_shape_put(const page_shape &shape, int blocks_across, int blocks_down,
     auto last_mask = static_cast<unsigned char>(0xFF00u >> (width - 8 * last));
     int first_byte = std::max(0, -start), end = std::min(shape.row_bytes, last - start);
     bool reaches_last = start + shape.row_bytes > last && last >= start;
+    const long stride = row_bytes;
+    const int rows = height;
     for (int plane = 0; plane < PAGE_INKS; plane++) {
         if (!(inks & (1u << plane)))
             continue;
         inks_used |= 1u << plane;
-        for (int j = std::max(0, -top); j < shape.rows && top + j < height; j++) {
-            unsigned char *line = raster_plane(plane) + static_cast<long>(top + j) * row_bytes;
+        unsigned char *plane_bits = raster_plane(plane);
+        for (int j = std::max(0, -top); j < shape.rows && top + j < rows; j++) {
+            unsigned char *line = plane_bits + static_cast<long>(top + j) * stride;
             const unsigned char *bits =
                 &shape.bits[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes)];
             for (int b = first_byte; b < end; b++)

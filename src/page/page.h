@@ -13,9 +13,8 @@
  * asks for it. Each pixel holds four inks, a bit each. Only one page exists
  * at a time on a thread. Every variable of the page module is
  * thread_local: each printer of escprint-printer runs on a thread of its own.
- * An object that owns memory is a reference to one made with new and never
- * destroyed: exit() destroys thread_local objects before the atexit handler
- * that closes port 0 early, and that one still draws the last page.
+ * An object that owns memory is a thread_object (page/thread_object.h),
+ * which the atexit handler that closes port 0 early may still draw with.
  */
 
 enum page_ink : unsigned {

@@ -15,8 +15,9 @@
 
 #include "fax_g4.h"
 #include "page.h"
+#include "thread_object.h"
 
-static thread_local std::string &temporary_path = *new std::string();
+static thread_local std::string &temporary_path = thread_object<std::string>();
 static thread_local FILE *file;
 static thread_local cairo_surface_t *surface;
 static thread_local int pages;

@@ -22,8 +22,14 @@ const row *find(const table &rows, uint8_t code)
     return nullptr;
 }
 
-void reset(state &r)
+bool consume(uint8_t, const uint8_t *, int)
 {
+    return true;
+}
+
+void reset(state &r, const language &lang)
+{
+    r.lang = &lang;
     r.step = TEXT;
 }
 

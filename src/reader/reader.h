@@ -62,7 +62,8 @@ struct prefix {
     bool (*active)(void); /* whether the byte is a prefix now; nullptr: always */
 };
 
-/* A language, for its reader. Every hook may be nullptr. */
+/* A language, for its reader: print is called for every printable byte;
+ * every other hook may be nullptr. */
 struct language {
     const prefix *prefixes;
     size_t prefix_count;
@@ -83,10 +84,11 @@ struct language {
 
 const int PARAMETERS_MAX = 65535; /* pL pH's longest block */
 
-/* What a reader has read so far. Set language and leave the rest as it is;
- * reset starts it afresh. */
+/* What a reader has read so far; reset gives it its language. All zero
+ * until then, so that a thread's reader costs nothing to start (its
+ * parameters are 64 KiB). */
 struct state {
-    const language *lang;
+    const language *lang = nullptr;
     uint8_t step = 0; /* the reader's own */
     const prefix *after = nullptr;
     const row *current = nullptr;
@@ -101,8 +103,8 @@ struct state {
  * handler takes. Returns false when a page it ended could not be kept. */
 bool read(state &r, uint8_t byte);
 
-/* Between commands, ready for text. */
-void reset(state &r);
+/* Between commands of the language, ready for text. */
+void reset(state &r, const language &lang);
 bool idle(const state &r);
 
 /* For a handler: hands the next count bytes (count > 0; UNTIL_DONE: as
@@ -123,6 +125,9 @@ void read_again(state &r);
 bool begin(state &r, const row *command);
 
 const row *find(const table &rows, uint8_t code);
+
+/* The handler of a command that is taken and does nothing. */
+bool consume(uint8_t code, const uint8_t *parameters, int count);
 
 } // namespace reader
 

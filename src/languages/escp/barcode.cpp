@@ -13,6 +13,7 @@
 #include <zint.h>
 
 #include "../../page/page.h"
+#include "../../page/thread_object.h"
 #include "state.h"
 
 namespace escp {
@@ -22,7 +23,7 @@ const int BARCODE_DATA_MAX = 6 + 255; /* the parameters and the longest data */
 static thread_local uint8_t block[BARCODE_DATA_MAX];
 static thread_local int block_length, block_left;
 static thread_local std::string &refusal =
-    *new std::string(); /* zint's reason for the first bar code refused */
+    thread_object<std::string>(); /* zint's reason for the first bar code refused */
 
 struct symbology {
     int with_check;    /* zint's symbology where the printer adds the check digit */

@@ -17,16 +17,12 @@
 
 namespace escp {
 
+using reader::consume;
 using reader::COUNTED;
 using reader::DATA;
 using reader::FIXED;
 using reader::RISING;
 using reader::row;
-
-static bool consume(uint8_t, const uint8_t *, int)
-{
-    return true;
-}
 
 static bool reset_command(uint8_t, const uint8_t *, int);
 static bool ejl_header(uint8_t, const uint8_t *, int);
@@ -247,7 +243,7 @@ static const reader::language escp_language = {
     admit,
 };
 
-static thread_local reader::state commands = {&escp_language};
+static thread_local reader::state commands;
 
 void take_data(long long count, bool (*take)(uint8_t))
 {
@@ -382,12 +378,14 @@ thread_local bool (*escp_page_done)(void);
 
 bool escp_byte(uint8_t byte)
 {
+    if (commands.lang == nullptr) /* before the first escp_reset */
+        reader::reset(commands, escp_language);
     return reader::read(commands, byte);
 }
 
 void escp_reset(void)
 {
-    reader::reset(commands);
+    reader::reset(commands, escp_language);
     paper_defaults(); /* first: it sets the class, which the text's defaults depend on */
     text_defaults();
     new_page();

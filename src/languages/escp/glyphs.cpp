@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../page/page.h"
+#include "../../page/thread_object.h"
 #include "glyphs.h"
 #include "state.h"
 
@@ -181,11 +182,12 @@ static void draw_dots(const glyph_dots &g, const placement &p, const print_op &o
         return;
     }
     static thread_local std::unordered_map<shape_key, kept_shape, shape_hash> &shapes =
-        *new std::unordered_map<shape_key, kept_shape, shape_hash>();
+        thread_object<std::unordered_map<shape_key, kept_shape, shape_hash>>();
     static thread_local size_t shape_bytes;
-    static thread_local std::vector<strike_offset> &strikes = *new std::vector<strike_offset>();
-    static thread_local std::vector<page_dot_at> &dots = *new std::vector<page_dot_at>();
-    static thread_local page_shape &scratch = *new page_shape();
+    static thread_local std::vector<strike_offset> &strikes =
+        thread_object<std::vector<strike_offset>>();
+    static thread_local std::vector<page_dot_at> &dots = thread_object<std::vector<page_dot_at>>();
+    static thread_local page_shape &scratch = thread_object<page_shape>();
     int block_x = strike_block_across(), block_y = strike_block_down();
     bool keep = !(op.style & STYLE_USER) && block_x > 0 && block_y > 0;
     shape_key key{};

@@ -15,9 +15,8 @@ namespace escp {
  * images, raster, paper) reach the others. Not for use outside src/languages/escp/.
  * Every variable here and in the files beside it is thread_local: each
  * printer of escprint-printer runs on a thread of its own.
- * An object that owns memory is a reference to one made with new and never
- * destroyed: exit() destroys thread_local objects before the atexit handler
- * that closes port 0 early, and that one still draws the last page.
+ * An object that owns memory is a thread_object (page/thread_object.h),
+ * which the atexit handler that closes port 0 early may still draw with.
  */
 
 /* Positions and lengths, across and down, are kept in 1/43200 inch: every

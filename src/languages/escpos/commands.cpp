@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <map>
 
+#include "../../page/thread_object.h"
 #include "../../reader/reader.h"
 #include "interpreter.h"
 #include "state.h"
 
 namespace receipt {
 
+using reader::consume;
 using reader::COUNTED;
 using reader::DATA;
 using reader::FIXED;
@@ -31,11 +33,6 @@ enum effect : unsigned {
     QUIET = ESCPOS_QUIET,
     NOT_RENDERED = ESCPOS_NOT_RENDERED,
 };
-
-static bool consume(uint8_t, const uint8_t *, int)
-{
-    return true;
-}
 
 static bool reset_command(uint8_t, const uint8_t *, int);
 static bool dle_dc4(uint8_t, const uint8_t *, int);
@@ -194,9 +191,10 @@ static const reader::prefix prefixes[] = {
     {0x10, "DLE", reader::rows_of(dle_commands), {nullptr, 0}, nullptr},
 };
 
-static thread_local std::map<std::string, int> &not_rendered = *new std::map<std::string, int>();
+static thread_local std::map<std::string, int> &not_rendered =
+    thread_object<std::map<std::string, int>>();
 static thread_local int not_rendered_count;
-static thread_local std::vector<std::string> &notes = *new std::vector<std::string>();
+static thread_local std::vector<std::string> &notes = thread_object<std::vector<std::string>>();
 
 static std::string command_name(const reader::prefix *p, bool extended, uint8_t code)
 {
@@ -254,7 +252,7 @@ static const reader::language escpos_language = {
     admit,
 };
 
-static thread_local reader::state commands = {&escpos_language};
+static thread_local reader::state commands;
 
 void receipt_lost(void)
 {
@@ -358,12 +356,14 @@ thread_local bool (*escpos_receipt_done)(void);
 
 bool escpos_byte(uint8_t byte)
 {
+    if (commands.lang == nullptr) /* before the first escpos_reset */
+        reader::reset(commands, escpos_language);
     return reader::read(commands, byte);
 }
 
 void escpos_reset(void)
 {
-    reader::reset(commands);
+    reader::reset(commands, escpos_language);
     paper_defaults();
     text_defaults();
     print_area_defaults();
@@ -379,7 +379,7 @@ bool escpos_end(void)
 {
     if (!reader::idle(commands))
         note("the job ends inside a command, whose rest is missing; what came of it is drawn");
-    reader::reset(commands);
+    reader::reset(commands, escpos_language);
     bool kept = line_empty() || print_line(0);
     return end_receipt() && kept;
 }

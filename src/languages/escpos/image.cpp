@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../../page/thread_object.h"
 #include "interpreter.h"
 #include "state.h"
 
@@ -54,7 +55,7 @@ struct column_reading {
     int columns, column, bytes_per_column, byte_in_column, sx, sy, width;
     std::vector<uint8_t> dots;
 };
-static thread_local column_reading &columns = *new column_reading();
+static thread_local column_reading &columns = thread_object<column_reading>();
 
 static bool take_column_byte(uint8_t byte)
 {
@@ -110,7 +111,7 @@ struct raster_reading {
     int x, sx, sy;
     std::vector<uint8_t> row;
 };
-static thread_local raster_reading &raster = *new raster_reading();
+static thread_local raster_reading &raster = thread_object<raster_reading>();
 
 static bool take_raster_byte(uint8_t byte)
 {
@@ -154,7 +155,7 @@ struct stored_graphics {
     int sx, sy;
     std::vector<uint8_t> bits;
 };
-static thread_local stored_graphics &stored = *new stored_graphics();
+static thread_local stored_graphics &stored = thread_object<stored_graphics>();
 
 void image_defaults(void)
 {
@@ -242,7 +243,7 @@ bool graphics_command(uint8_t, const uint8_t *p, int count)
 }
 
 /* GS 8 L p1 p2 p3 p4: a block of up to 4 GiB, gathered up to GRAPHICS_MAX. */
-static thread_local std::vector<uint8_t> &gathered = *new std::vector<uint8_t>();
+static thread_local std::vector<uint8_t> &gathered = thread_object<std::vector<uint8_t>>();
 static thread_local long long gathered_left;
 
 static bool gather(uint8_t byte)

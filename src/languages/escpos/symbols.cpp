@@ -13,6 +13,7 @@
 #include <zint.h>
 
 #include "../../page/code_pages.h"
+#include "../../page/thread_object.h"
 #include "interpreter.h"
 #include "state.h"
 
@@ -171,7 +172,7 @@ static bool print_bar_code(const symbology &s, std::string data)
 
 /* The data of the bar code being read. */
 static thread_local const symbology *reading;
-static thread_local std::string &bar_data = *new std::string();
+static thread_local std::string &bar_data = thread_object<std::string>();
 static thread_local int bar_left;
 
 static bool take_bar_byte_a(uint8_t byte)
@@ -263,16 +264,18 @@ struct code_2d {
     uint8_t cn;
     bool variant; /* micro QR, truncated PDF417 */
 };
-static thread_local std::array<code_2d, 5> &codes = *new std::array<code_2d, 5>{{
-    {"PDF417", "", 3, 0, 0, 0, 48, false},
-    {"QR code", "", 3, 2, 0, 0, 49, false},
-    {"MaxiCode", "", 2, 0, 0, 0, 50, false},
-    {"Aztec code", "", 3, 0, 0, 0, 53, false},
-    {"Data Matrix", "", 3, 0, 0, 0, 54, false},
-}};
+static thread_local std::array<code_2d, 5> &codes =
+    thread_object<std::array<code_2d, 5>>(std::array<code_2d, 5>{{
+        {"PDF417", "", 3, 0, 0, 0, 48, false},
+        {"QR code", "", 3, 2, 0, 0, 49, false},
+        {"MaxiCode", "", 2, 0, 0, 0, 50, false},
+        {"Aztec code", "", 3, 0, 0, 0, 53, false},
+        {"Data Matrix", "", 3, 0, 0, 0, 54, false},
+    }});
 
 /* ESC Z's symbol, apart from GS ( k's stored ones: GS Z chooses its kind. */
-static thread_local code_2d &esc_z = *new code_2d{"ESC Z", "", 3, 0, 0, 0, 49, false};
+static thread_local code_2d &esc_z =
+    thread_object<code_2d>(code_2d{"ESC Z", "", 3, 0, 0, 0, 49, false});
 static thread_local int esc_z_left;
 
 void symbol_defaults(void)

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "../../page/page.h"
+#include "../../page/thread_object.h"
 #include "font.h"
 #include "state.h"
 
@@ -65,10 +66,10 @@ struct item {
     std::vector<uint8_t> dots; /* width by height, a byte a dot */
 };
 
-static thread_local std::vector<item> &line = *new std::vector<item>();
+static thread_local std::vector<item> &line = thread_object<std::vector<item>>();
 static const size_t LINE_ITEMS_MAX = 1024;
 static thread_local std::string &line_text =
-    *new std::string();                    /* what the line says, for the PDF's text layer */
+    thread_object<std::string>();          /* what the line says, for the PDF's text layer */
 static thread_local int pen;               /* the print position, from the area's left */
 static thread_local bool line_upside_down; /* ESC { as the line began */
 static thread_local int kanji_first = -1;  /* the first byte of a Kanji character */
