@@ -422,6 +422,42 @@ size_t msg_interrupted_text(char *text, size_t size, const char *name, file_offs
     return append_text(text, used, size, " on\n");
 }
 
+void msg_port_cannot_open(const char *device, const char *reason)
+{
+    say_fatal("escprint: cannot open '%s': %s\n", device, reason);
+}
+
+/* Holds a reason with a device's group in it. */
+static char open_reason[256];
+
+const char *msg_reason_device_group(const char *why, const char *group)
+{
+    if (group == nullptr)
+        snprintf(open_reason, sizeof open_reason,
+                 "%s: the user must be in the device's group (ls -l shows it)", why);
+    else
+        snprintf(open_reason, sizeof open_reason,
+                 "%s: the device belongs to the group %s, and the user must be in it (adduser "
+                 "USER %s, then log in again)",
+                 why, group, group);
+    return open_reason;
+}
+
+const char *msg_reason_no_printer(const char *why)
+{
+    snprintf(open_reason, sizeof open_reason,
+             "%s: the printer may be switched off or unplugged (its device comes when it is on)",
+             why);
+    return open_reason;
+}
+
+const char *msg_reason_no_parport(const char *why)
+{
+    snprintf(open_reason, sizeof open_reason,
+             "%s: no parallel port there (is the ppdev module loaded? modprobe ppdev)", why);
+    return open_reason;
+}
+
 void msg_port_open(const char *device, const char *reason)
 {
     /* After what standard output holds, and not through the status line. */

@@ -98,6 +98,20 @@ const char *msg_reason_not_taken(file_offset count);
 size_t msg_interrupted_text(char *text, size_t size, const char *name, file_offset offset,
                             file_offset unacknowledged);
 
+/* The printer port's device could not be opened when the run began, for
+ * reason, in words (with what to do about it): a failure that ends the
+ * run, like those above. */
+void msg_port_cannot_open(const char *device, const char *reason);
+
+/* The reasons a printer device could not be opened, for
+ * msg_port_cannot_open, each after the system's words why: the device's
+ * group that the user must be in (nullptr when not known); a printer device
+ * or a parallel port that is not there. Each text lasts until the next
+ * call of any of them. */
+const char *msg_reason_device_group(const char *why, const char *group);
+const char *msg_reason_no_printer(const char *why);
+const char *msg_reason_no_parport(const char *why);
+
 /* On standard error, once: the printer port's device could not be opened,
  * for reason, in words; every byte will be reported as an I/O error. */
 void msg_port_open(const char *device, const char *reason);

@@ -89,6 +89,34 @@ static const char *remove_old_pages(void)
     return reason;
 }
 
+static bool is_same_file(const struct stat *a, const struct stat *b)
+{
+    return a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+}
+
+bool job_output_writes_into(const char *argument, const struct stat *file)
+{
+    struct stat st;
+
+    if (ends_in_pdf(argument)) {
+        std::string partial = std::string(argument) + ".partial";
+        return (stat(argument, &st) == 0 && is_same_file(&st, file)) ||
+               (stat(partial.c_str(), &st) == 0 && is_same_file(&st, file));
+    }
+    DIR *listing = opendir(argument);
+    if (listing == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent *entry = readdir(listing))
+        if (is_page_name(entry->d_name) && fstatat(dirfd(listing), entry->d_name, &st, 0) == 0 &&
+            is_same_file(&st, file)) {
+            found = true;
+            break;
+        }
+    closedir(listing);
+    return found;
+}
+
 static const char *folder_setup(const char *path)
 {
     struct stat st;
