@@ -75,6 +75,17 @@ struct printer_binding {
      * has taken it. */
     uint8_t (*end_job)(const char **trouble) = nullptr;
 
+    /* After a call answered with a fault: nullptr, or why the port takes
+     * nothing more of this run, in the words of a message (a CUPS job lost
+     * with every byte it held). May be nullptr. */
+    const char *(*gone)(void) = nullptr;
+
+    /* When SIGINT or SIGTERM ends the run, in the signal handler: settles
+     * what the port holds, as printer_service_interrupted says, and gives
+     * what became of it in the words of a message, or nullptr. Only
+     * async-signal-safe calls. May be nullptr. */
+    const char *(*interrupted)(void) = nullptr;
+
     /* Once, after the first call answered with PRN_IO_ERROR: nullptr, or a
      * hint at a better setting ("port 631 speaks IPP: use cups:QUEUE"). */
     const char *(*advice)(void) = nullptr;
@@ -114,6 +125,12 @@ extern const printer_binding cups_binding;    /* network/bind_cups.cpp */
  * setting that names no port ends the run with status 1), but sets nothing
  * up and opens nothing. In service_host.cpp. */
 bool port0_writes_into(const struct stat *file, const char *name);
+
+/* For a binding that has to wait inside a call it cannot leave (a library's
+ * write that holds bytes already given): called at least once per service
+ * wait while it waits, so that the status line and the wait lines go on as
+ * for a time-out, with the binding's waiting words. In service_host.cpp. */
+void service_holding(void);
 
 /* For a binding's writes_into: whether file is the one at path or, while
  * nothing is there yet, was opened under that very name. */

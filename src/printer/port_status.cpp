@@ -71,3 +71,22 @@ const char *reason_for_open_error(const char *path, int err, bool parallel)
                         : msg_reason_no_printer(strerror(err));
     return strerror(err);
 }
+
+const char *words_for_connect_error(int err)
+{
+    switch (err) {
+    case 0:
+        return "not tried yet";
+    case ECONNREFUSED:
+        return "refused";
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case EADDRNOTAVAIL:
+    case ENETDOWN:
+        return "unreachable";
+    case ETIMEDOUT:
+        return "timed out";
+    default:
+        return strerror(err);
+    }
+}

@@ -243,6 +243,28 @@ file_offset printer_service_unacknowledged(void)
     return port0_ready && port0->unacknowledged != nullptr ? port0->unacknowledged() : 0;
 }
 
+bool printer_service_gone(void)
+{
+    const char *why = port0_ready && port0->gone != nullptr ? port0->gone() : nullptr;
+    if (why == nullptr)
+        return false;
+    msg_port_trouble(port0_setting, why);
+    return true;
+}
+
+size_t printer_service_interrupted(char *text, size_t size)
+{
+    const char *words =
+        port0_ready && port0->interrupted != nullptr ? port0->interrupted() : nullptr;
+    return words != nullptr ? msg_port_said_text(text, size, port0_setting, words) : 0;
+}
+
+void service_holding(void)
+{
+    flush_output();
+    status_waiting(PRN_TIMEOUT);
+}
+
 uint8_t printer_service_end(void)
 {
     const char *trouble = nullptr;

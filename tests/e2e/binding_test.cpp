@@ -361,11 +361,11 @@ TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
     } cases[] = {
         {"lpt1.prn", "",
          "escprint: ESCPRINT_LPT1='lpt1.prn': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:QUEUE escp:DIR escp:JOB.pdf escpos:DIR "
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:[QUEUE] escp:DIR escp:JOB.pdf escpos:DIR "
          "escpos:JOB.pdf\n"},
         {"lpt:x", "",
          "escprint: ESCPRINT_LPT1='lpt:x': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:QUEUE escp:DIR escp:JOB.pdf escpos:DIR "
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:[QUEUE] escp:DIR escp:JOB.pdf escpos:DIR "
          "escpos:JOB.pdf\n"},
         {"parport:", "", "escprint: ESCPRINT_LPT1='parport:': no device after 'parport:'\n"},
         {"lp:", "", "escprint: ESCPRINT_LPT1='lp:': no device after 'lp:'\n"},
@@ -447,7 +447,7 @@ TEST_F(Binding, LostStandardOutputIsAFailureThatSaysWhy)
          "escprint: cannot open script 'nope': No such file or directory\n", nullptr},
         {"ESCPRINT_LPT1=lpt1 escprint s >/dev/full",
          "escprint: ESCPRINT_LPT1='lpt1': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:QUEUE escp:DIR escp:JOB.pdf escpos:DIR "
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:[QUEUE] escp:DIR escp:JOB.pdf escpos:DIR "
          "escpos:JOB.pdf\n",
          nullptr},
     };

@@ -2,14 +2,18 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <random>
+#include <regex>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -175,22 +179,33 @@ TEST_F(Cups, DisabledQueueHoldsTheRunUntilItIsEnabled)
     EXPECT_TRUE(got[0] == data) << got[0].size() << " bytes";
 }
 
-TEST_F(Cups, ServerThatCannotBeReachedHoldsTheRun)
+/* The wait line names the server, as a host and port or a socket, and the
+ * reason of the connect itself. */
+TEST_F(Cups, ServerThatCannotBeReachedHoldsTheRunAndSaysWhy)
 {
     write("script", "@\n");
-    std::map<std::string, std::string> env = queue();
-    env["CUPS_SERVER"] = dir + "/no-such.sock";
-    pid_t pid = start({"script"}, env);
-    for (int tries = 0; tries < 150 && read(".stderr").empty(); tries++)
-        std::this_thread::sleep_for(100ms);
-    kill(pid, SIGTERM);
-    run_result result = wait(pid);
-    EXPECT_EQ(result.status, 128 + SIGTERM);
-    EXPECT_EQ(result.err.rfind("escprint: waiting for printer (not connected: CUPS server " + dir +
-                                   "/no-such.sock: ",
-                               0),
-              0u)
-        << result.err;
+    const struct {
+        std::string server, says;
+    } cases[] = {
+        {dir + "/no-such.sock", dir + "/no-such.sock: No such file or directory"},
+        {"127.0.0.1:1", "127.0.0.1 port 1: refused"},
+    };
+    for (const auto &c : cases) {
+        std::map<std::string, std::string> env = queue();
+        env["CUPS_SERVER"] = c.server;
+        pid_t pid = start({"script"}, env);
+        for (int tries = 0; tries < 150 && read(".stderr").empty(); tries++)
+            std::this_thread::sleep_for(100ms);
+        kill(pid, SIGTERM);
+        run_result result = wait(pid);
+        EXPECT_EQ(result.status, 128 + SIGTERM);
+        EXPECT_EQ(result.out, "@\n");
+        EXPECT_EQ(result.err.rfind("escprint: waiting for printer (not connected: CUPS server " +
+                                       c.says + ") 5 s\n",
+                                   0),
+                  0u)
+            << result.err;
+    }
 }
 
 /* A queue "paper" whose printer is out of paper for the first 7 s of each
@@ -272,8 +287,230 @@ TEST_F(Cups, PrinterThatResetsMidJobIsReported)
     write("data", random_bytes(16 << 20));
     run_result result = run({"script"}, queue());
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out.rfind("-data\nescprint: cups:sink: CUPS job sink-", 0), 0u) << result.out;
-    EXPECT_NE(result.out.find(" aborted\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out, "-data\nescprint: cups:sink: CUPS job sink-1 aborted: the 16777216 bytes "
+                          "sent in it, every byte of the run from its first, are lost; nothing "
+                          "more is sent\n");
+}
+
+/* Until the condition holds, for at most 15 s. */
+bool eventually(const std::function<bool()> &condition)
+{
+    for (int tries = 0; tries < 150; tries++) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+}
+
+/* A run that inserts the FIFO "data", fed by the test while CUPS is made to
+ * fail under it. */
+class CupsTrouble : public Cups {
+  protected:
+    void SetUp() override
+    {
+        Cups::SetUp();
+        if (HasFatalFailure())
+            return;
+        /* The program may end while the test still feeds it. */
+        signal(SIGPIPE, SIG_IGN);
+        ASSERT_EQ(mkfifo(path("data").c_str(), 0644), 0);
+        write("script", "@\n-data\nE\n");
+    }
+
+    /* Starts the run and gives the FIFO's writing end, once it has begun to
+     * read the file. */
+    int start_feeding(pid_t *pid)
+    {
+        *pid = start({"script"}, queue());
+        return open(path("data").c_str(), O_WRONLY | O_CLOEXEC);
+    }
+
+    static void feed(int fifo, const std::string &bytes)
+    {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t put = ::write(fifo, bytes.data() + done, bytes.size() - done);
+            if (put <= 0)
+                return;
+            done += static_cast<size_t>(put);
+        }
+    }
+
+    /* CUPS has the job, and is taking its bytes. */
+    bool job_incoming() const
+    {
+        return cups_command(server, "sh -c 'lpstat -W not-completed -o sink | grep -q sink-1'") ==
+               0;
+    }
+
+    bool no_job_left() const
+    {
+        return cups_command(server, "sh -c 'lpstat -W not-completed -o | grep -q .'") == 1;
+    }
+
+    /* The run has ended, though it is not waited for yet. */
+    static bool ended(pid_t pid)
+    {
+        siginfo_t info = {};
+        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid;
+    }
+
+    /* CUPS loses the job (trouble) while it streams in: every byte sent in
+     * it is lost. The report says so, from the run's first byte; nothing
+     * more is sent, as a job of its own would start in the middle of the
+     * file; the run ends with status 1, and no job is left waiting for its
+     * document. */
+    void lose_job_midway(const std::function<void()> &trouble, const std::string &why,
+                         bool held = false, const std::string &after = "")
+    {
+        pid_t pid;
+        int fifo = start_feeding(&pid);
+        ASSERT_GE(fifo, 0);
+        feed(fifo, random_bytes(196608));
+        EXPECT_TRUE(eventually([this] { return job_incoming(); }));
+        trouble();
+        /* More than a look's second of bytes: one of them meets the loss. */
+        for (int i = 0; i < 30 && !ended(pid); i++) {
+            feed(fifo, random_bytes(65536));
+            std::this_thread::sleep_for(100ms);
+        }
+        close(fifo);
+        run_result result = wait(pid);
+        EXPECT_EQ(result.status, 1) << result.out << result.err;
+        std::smatch got;
+        ASSERT_TRUE(std::regex_match(
+            result.out, got,
+            std::regex("@\n-data\nescprint: printer fault\n"
+                       "  at offset ([0-9]+) \\(0x[0-9A-F]{8}\\) of the inserted file\n"
+                       "  byte 0x[0-9A-F]{2} \\([0-9]+\\)\n"
+                       "  status 0x98 \\(I/O error, selected, not busy\\)\n"
+                       "  the printer never acknowledged the ([0-9]+) bytes sent before it\n"
+                       "escprint: cups:sink: CUPS job sink-1 " +
+                       why +
+                       ": the ([0-9]+) bytes sent in it, every byte of the run from its "
+                       "first, are lost; nothing more is sent\n" +
+                       after)))
+            << result.out;
+        EXPECT_EQ(std::stoull(got[2]), std::stoull(got[1]) + 2) << "ESC @, then the file";
+        EXPECT_EQ(got[2], got[3]);
+        /* A restart does not answer for a while: the wait is shown. */
+        if (!held) {
+            EXPECT_EQ(result.err, "");
+        }
+        EXPECT_TRUE(printed().empty());
+        if (server.pid <= 0 || waitpid(server.pid, nullptr, WNOHANG) != 0) {
+            server.pid = -1;
+            ASSERT_TRUE(start_cupsd(&server, dir));
+        }
+        EXPECT_TRUE(eventually([this] { return no_job_left(); }))
+            << "the job lost is not held for good: "
+            << command_output("CUPS_SERVER=" + server.socket + " lpstat -W all -l -o");
+    }
+};
+
+TEST_F(CupsTrouble, JobCancelledMidInsertionIsReportedWhole)
+{
+    lose_job_midway([this] { EXPECT_EQ(cups_command(server, "cancel -a"), 0); }, "cancelled");
+}
+
+TEST_F(CupsTrouble, CupsdKilledMidInsertionIsReportedWhole)
+{
+    /* Nobody is left to cancel the job: the run says so. */
+    lose_job_midway([this] { kill(server.pid, SIGKILL); }, "broken off", false,
+                    "escprint: cups:sink: CUPS job sink-1 not cancelled: CUPS did not answer "
+                    "\\(cancel sink-1 does it\\)\n");
+}
+
+TEST_F(CupsTrouble, CupsdRestartedMidInsertionIsReportedWhole)
+{
+    lose_job_midway([this] { kill(server.pid, SIGHUP); }, "broken off", true);
+}
+
+/* A stopped cupsd holds the run with the wait line, and the job goes on
+ * whole once it is continued. */
+TEST_F(CupsTrouble, StoppedServerHoldsTheRunUntilItGoesOn)
+{
+    const std::string first = random_bytes(1 << 20), second = random_bytes(8 << 20);
+    pid_t pid;
+    int fifo = start_feeding(&pid);
+    ASSERT_GE(fifo, 0);
+    feed(fifo, first);
+    EXPECT_TRUE(eventually([this] { return job_incoming(); }));
+    kill(server.pid, SIGSTOP);
+    std::thread feeder([&] {
+        feed(fifo, second);
+        close(fifo);
+    });
+    bool noted =
+        eventually([this] { return read(".stderr").find("waiting") != std::string::npos; });
+    kill(server.pid, SIGCONT);
+    feeder.join();
+    EXPECT_TRUE(noted);
+    run_result result = wait(pid);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "@\n-data\nE\n");
+    EXPECT_EQ(result.err.rfind("escprint: waiting for printer (not connected: CUPS server " +
+                                   server.socket + ": not answering) 5 s\n",
+                               0),
+              0u)
+        << result.err;
+    std::vector<std::string> got = printed();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0] == "\x1b@" + first + second +
+                              "\x1b"
+                              "E")
+        << got[0].size() << " bytes";
+}
+
+/* SIGINT in the middle of the file cancels the job, and says so: no job is
+ * left in CUPS waiting for the rest of its document. */
+TEST_F(CupsTrouble, InterruptCancelsTheJobAndSaysSo)
+{
+    pid_t pid;
+    int fifo = start_feeding(&pid);
+    ASSERT_GE(fifo, 0);
+    feed(fifo, random_bytes(131072));
+    EXPECT_TRUE(eventually([this] { return job_incoming(); }));
+    /* Both blocks of the FIFO sent: the run waits for the next. */
+    std::this_thread::sleep_for(500ms);
+    kill(pid, SIGINT);
+    run_result result = wait(pid);
+    close(fifo);
+    EXPECT_EQ(result.status, 128 + SIGINT);
+    EXPECT_EQ(result.out, "@\n-data\nescprint: interrupted at offset 131072 of 'data': the bytes "
+                          "before it were taken\n"
+                          "escprint: cups:sink: CUPS job sink-1 cancelled: nothing of the run "
+                          "prints\n");
+    EXPECT_TRUE(no_job_left());
+    EXPECT_TRUE(printed().empty());
+}
+
+/* A server that takes the connection and never answers: the echo comes at
+ * once, and the run holds with the wait line. */
+TEST_F(Cups, ServerThatNeverAnswersHoldsTheRunAndSaysSo)
+{
+    int silent = listen_loopback();
+    ASSERT_GE(silent, 0);
+    const std::string port = std::to_string(port_of(silent));
+    write("script", "@\n");
+    std::map<std::string, std::string> env = queue();
+    const std::string address = "127.0.0.1:" + port;
+    env["CUPS_SERVER"] = address;
+    pid_t pid = start({"script"}, env);
+    EXPECT_TRUE(eventually([this] { return read(".stdout") == "@\n"; }));
+    EXPECT_TRUE(eventually([this] { return !read(".stderr").empty(); }));
+    kill(pid, SIGTERM);
+    run_result result = wait(pid);
+    close(silent);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(result.out, "@\n");
+    EXPECT_TRUE(std::regex_match(result.err,
+                                 std::regex("escprint: waiting for printer \\(not connected: CUPS "
+                                            "server 127\\.0\\.0\\.1 port " +
+                                            port + ": not answering\\) [5-9] s\n")))
+        << result.err;
 }
 
 } // namespace
