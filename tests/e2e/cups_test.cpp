@@ -37,6 +37,17 @@ std::string random_bytes(size_t size)
     return bytes;
 }
 
+/* Until the condition holds, for at most 15 s. */
+bool eventually(const std::function<bool()> &condition)
+{
+    for (int tries = 0; tries < 150; tries++) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+}
+
 class Cups : public Run {
   protected:
     void SetUp() override
@@ -88,6 +99,20 @@ class Cups : public Run {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return jobs;
+    }
+
+    /* Installs the shell script body as the backend name, and a raw queue
+     * of the same name on it. CUPS hands a raw job to the backend as a file
+     * named by its sixth argument; its title is the third, its copies the
+     * fourth. */
+    void add_queue(const std::string &name, const std::string &body)
+    {
+        const std::string backend = backend_folder(server) + "/" + name;
+        write(name, "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct " + name + " \"Unknown\" \"" + name +
+                        "\"'; exit 0; }\n" + body);
+        ASSERT_EQ(rename(path(name).c_str(), backend.c_str()), 0);
+        ASSERT_EQ(chmod(backend.c_str(), 0755), 0);
+        ASSERT_EQ(cups_command(server, "lpadmin -p " + name + " -E -v " + name + ":/ -m raw"), 0);
     }
 
     std::map<std::string, std::string> queue(const std::string &name = "sink") const
@@ -210,8 +235,7 @@ TEST_F(Cups, ServerThatCannotBeReachedHoldsTheRunAndSaysWhy)
 
 /* A queue "paper" whose printer is out of paper for the first 7 s of each
  * job (longer than a wait takes to be noted), then prints it into the
- * folder printed/, one file per job. CUPS hands a raw job to the backend
- * as a file named by its sixth argument. */
+ * folder printed/, one file per job. */
 class CupsPaperOut : public Cups {
   protected:
     void SetUp() override
@@ -221,20 +245,13 @@ class CupsPaperOut : public Cups {
             return;
         ASSERT_EQ(mkdir(path("printed").c_str(), 0777), 0);
         ASSERT_EQ(chmod(path("printed").c_str(), 0777), 0);
-        const std::string backend = backend_folder(server) + "/paperout";
-        write("paperout",
-              "#!/bin/sh\n"
-              "[ $# -eq 0 ] && { echo 'direct paperout \"Unknown\" \"paper out\"'; exit 0; }\n"
-              "echo 'STATE: +media-empty-error' >&2\n"
-              "echo 'INFO: load paper' >&2\n"
-              "sleep 7\n"
-              "cat ${6:+\"$6\"} > '" +
-                  path("printed") +
-                  "'/job-$1\n"
-                  "echo 'STATE: -media-empty-error' >&2\n");
-        ASSERT_EQ(rename(path("paperout").c_str(), backend.c_str()), 0);
-        ASSERT_EQ(chmod(backend.c_str(), 0755), 0);
-        ASSERT_EQ(cups_command(server, "lpadmin -p paper -E -v paperout:/ -m raw"), 0);
+        add_queue("paper", "echo 'STATE: +media-empty-error' >&2\n"
+                           "echo 'INFO: load paper' >&2\n"
+                           "sleep 7\n"
+                           "cat ${6:+\"$6\"} > '" +
+                               path("printed") +
+                               "'/job-$1\n"
+                               "echo 'STATE: -media-empty-error' >&2\n");
     }
 };
 
@@ -292,15 +309,56 @@ TEST_F(Cups, PrinterThatResetsMidJobIsReported)
                           "more is sent\n");
 }
 
-/* Until the condition holds, for at most 15 s. */
-bool eventually(const std::function<bool()> &condition)
+/* The destination's defaults, lpoptions among them, reach the job as lp
+ * gives them, then ESCPRINT_CUPS_OPTIONS in lp's -o form; job-name is the
+ * title, else the script's name. cups: alone is the default destination.
+ * The queue "rec" writes each job's title and copies, and the job. */
+TEST_F(Cups, DestinationDefaultsAndOptionsReachTheJob)
 {
-    for (int tries = 0; tries < 150; tries++) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(mkdir(path("printed").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path("printed").c_str(), 0777), 0);
+    add_queue("rec", "echo \"$3|$4\" > '" + path("printed") + "'/args-$1\ncat ${6:+\"$6\"} > '" +
+                         path("printed") + "'/job-$1\n");
+    ASSERT_EQ(mkdir(path(".cups").c_str(), 0755), 0);
+    write(".cups/lpoptions", "Dest rec copies=3\n");
+    ASSERT_EQ(cups_command(server, "lpadmin -d rec"), 0);
+    write("script", "@\n");
+    const struct {
+        const char *lpt1;
+        const char *options; /* nullptr: unset */
+        const char *args;
+    } cases[] = {
+        {"cups:rec", nullptr, "script|3"},
+        {"cups:rec", "copies=2 job-name=Invoice", "Invoice|2"},
+        {"cups:", "job-name='A title'", "A title|3"},
+    };
+    int job = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lpt1);
+        std::map<std::string, std::string> env = queue();
+        env["ESCPRINT_LPT1"] = c.lpt1;
+        env["HOME"] = dir;
+        env["CUPS_SERVERROOT"] = server.dir; /* no lpoptions of the machine's */
+        env["ESCPRINT_CUPS_OPTIONS"] = c.options != nullptr ? c.options : unset;
+        run_result result = run({"script"}, env);
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        job++;
+        EXPECT_EQ(read("printed/args-" + std::to_string(job)), std::string(c.args) + "\n");
+        EXPECT_EQ(read("printed/job-" + std::to_string(job)), "\x1b@");
     }
-    return condition();
+
+    /* An option that CUPS refuses ends the run before anything is sent. */
+    std::map<std::string, std::string> env = queue("rec");
+    env["ESCPRINT_CUPS_OPTIONS"] = "copies=100000";
+    run_result result = run({"script"}, env);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.rfind("@\nescprint: printer fault\n  byte 0x1B (27)\n  status 0x08 (I/O "
+                               "error)\nescprint: cups:rec: CUPS refused the job for the queue "
+                               "'rec': ",
+                               0),
+              0u)
+        << result.out;
+    EXPECT_FALSE(exists("printed/job-4"));
 }
 
 /* A run that inserts the FIFO "data", fed by the test while CUPS is made to
