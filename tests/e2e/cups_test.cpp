@@ -545,6 +545,22 @@ TEST_F(CupsTrouble, InterruptCancelsTheJobAndSaysSo)
     EXPECT_TRUE(printed().empty());
 }
 
+/* A run killed outright, which can say nothing, leaves no job waiting for
+ * its document either: its watch cancels it. */
+TEST_F(CupsTrouble, KilledRunLeavesNoJobBehind)
+{
+    pid_t pid;
+    int fifo = start_feeding(&pid);
+    ASSERT_GE(fifo, 0);
+    feed(fifo, random_bytes(131072));
+    EXPECT_TRUE(eventually([this] { return job_incoming(); }));
+    kill(pid, SIGKILL);
+    EXPECT_EQ(wait(pid).status, 128 + SIGKILL);
+    close(fifo);
+    EXPECT_TRUE(eventually([this] { return no_job_left(); }));
+    EXPECT_TRUE(printed().empty());
+}
+
 /* A server that takes the connection and never answers: the echo comes at
  * once, and the run holds with the wait line. */
 TEST_F(Cups, ServerThatNeverAnswersHoldsTheRunAndSaysSo)
