@@ -158,6 +158,21 @@ TEST_F(Cups, ExampleLetterArrivesIdentical)
     EXPECT_TRUE(got[0] == bytes) << got[0].size() << " bytes of " << bytes.size();
 }
 
+/* A run that ends early closes the job with what it was sent, and says
+ * so: the printer gets that part, as a file: capture keeps it. */
+TEST_F(Cups, RunCutShortPrintsWhatItSentAndSaysSo)
+{
+    write("script", "@\n-missing\n");
+    run_result result = run({"script"}, queue());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              "@\n-missing\nescprint: cannot open 'missing': No such file or directory\n"
+              "escprint: cups:sink: the run ended before its end: CUPS job sink-1 "
+              "prints the 2 bytes sent in it\n");
+    EXPECT_TRUE(eventually([this] { return !printed().empty(); }));
+    EXPECT_EQ(printed(), std::vector<std::string>{"\x1b@"});
+}
+
 TEST_F(Cups, MissingQueueEndsTheRunBeforeAnythingIsSent)
 {
     write("script", "@\n");
