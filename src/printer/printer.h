@@ -10,7 +10,8 @@
  */
 
 /* Initialises printer port 0, once, before anything is sent. Whatever the
- * port answers is ignored: the run goes on in every case. */
+ * port answers is ignored, but for a port that cannot be opened at all: the
+ * service then says why and ends the run with status 1. */
 void printer_init(void);
 
 /* Sends one byte (0..255) to printer port 0. Offers it again, for as long as
