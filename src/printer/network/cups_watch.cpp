@@ -15,13 +15,15 @@ static int answers = -1; /* the watch writes whether CUPS cancelled */
 const char CANCEL = 'c', RELEASE = 'r', CANCELLED = 'y', NOT_CANCELLED = 'n';
 
 /* In the watch: waits for the run's order or its end. */
-[[noreturn]] static void keep_watch(int from_run, int to_run, bool (*cancel)(void))
+[[noreturn]] static void keep_watch(int from_run, int to_run, bool (*cancel)(void),
+                                    const sigset_t *mask)
 {
     /* A terminal's ^C reaches the whole process group: the watch lives on
      * until the run has said what it wants, or is gone. */
     signal(SIGINT, SIG_IGN);
     signal(SIGTERM, SIG_IGN);
     signal(SIGHUP, SIG_IGN);
+    sigprocmask(SIG_SETMASK, mask, nullptr);
     /* Nothing of the run's stays open here: a connection to CUPS that the
      * run closes must close, and a pipe the run writes must see its end. */
     for (int fd = 3; fd < 1024; fd++)
@@ -51,12 +53,21 @@ void cups_watch_start(bool (*cancel)(void))
         close(to_watch[1]);
         return;
     }
+    /* Until the watch ignores them, the run's own handlers would answer a
+     * ^C there as if it were the run. */
+    sigset_t stopping, before;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGTERM);
+    sigaddset(&stopping, SIGHUP);
+    sigprocmask(SIG_BLOCK, &stopping, &before);
     pid_t pid = fork();
     if (pid == 0) {
         close(to_watch[1]);
         close(from_watch[0]);
-        keep_watch(to_watch[0], from_watch[1], cancel);
+        keep_watch(to_watch[0], from_watch[1], cancel, &before);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     close(to_watch[0]);
     close(from_watch[1]);
     if (pid < 0) {
