@@ -11,14 +11,10 @@
  * run, as an absent tcp: printer does. A job that CUPS loses takes all the
  * run had sent with it, and the run ends there.
  */
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "../../messages.h"
 #include "../../run_state.h"
@@ -26,16 +22,12 @@
 #include "../port_status.h"
 #include "../wait.h"
 #include "cups_library.h"
+#include "cups_server.h"
 #include "cups_watch.h"
 
 /* How often the queue and the job are asked about while bytes flow: the
  * question costs a round trip to the server. */
 const int LOOK_EVERY_MS = 1000;
-
-/* How long a connect to the server, and the wait for any one answer of
- * it, may take: within one service wait. */
-const int CONNECT_MS = 1000;
-const double ANSWER_S = 1.0;
 
 /* The end of the run looks at the job at once, then ever less often, up to
  * this: a small job is done within milliseconds. */
@@ -43,7 +35,7 @@ const int LOOK_AT_END_MAX_MS = 250;
 
 /* How long the watch tries to cancel a job, and the run waits for it. */
 const int CANCEL_TRIES_MS = 8000;
-const int CANCEL_WAIT_MS = CANCEL_TRIES_MS + 2 * CONNECT_MS + 1000;
+const int CANCEL_WAIT_MS = CANCEL_TRIES_MS + 2 * CUPS_CONNECT_MS + 1000;
 
 static char wanted[256];  /* the argument's queue, "" for the default */
 static char instance[64]; /* its lpoptions instance, after a slash */
@@ -66,98 +58,23 @@ static bool paper_out_told;
 
 static char state_message[256]; /* CUPS's printer-state-message */
 static const char *wait_reason; /* the last time-out's, for cups_waiting */
-static const char *server_trouble = "not tried yet";
-static char server_words[300]; /* "/run/cups/cups.sock", "HOST port N" */
 
 /* What the signal handler picks from, made while the job is started. */
 static char said_cancelled[160], said_not_cancelled[160], said_handed_over[160];
 
-/* A question that CUPS does not answer in time is given up (the server is
- * asked again at the next call); the document's bytes are never given up,
- * as they cannot be taken back: the run is held, with the wait shown. */
-static int answer_late(http_t *http, void *)
+/* The document's bytes, once written, cannot be taken back: a server that
+ * is late with them holds the run. */
+static bool holds_bytes(http_t *http)
 {
     if (http != job_line || !streaming)
-        return 0;
+        return false;
     wait_reason = "not connected";
-    server_trouble = "not answering";
-    service_holding();
-    return 1;
+    return true;
 }
 
-/* libcups says only "Host is down" of any connect that failed: the
- * server's own answer, from a connect of our own. */
-static int why_not_connected(void)
-{
-    char port[8];
-
-    snprintf(port, sizeof port, "%d", cups.ippPort());
-    http_addrlist_t *list = cups.httpAddrGetList(cups.cupsServer(), AF_UNSPEC, port);
-    if (list == nullptr)
-        return -1;
-    int err = EHOSTUNREACH;
-    for (http_addrlist_t *at = list; at != nullptr; at = at->next) {
-        int fd = socket(at->addr.addr.sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            continue;
-        int done =
-            connect(fd, &at->addr.addr, static_cast<socklen_t>(cups.httpAddrLength(&at->addr)));
-        err = done == 0 ? 0 : errno;
-        if (err == EINPROGRESS) {
-            pollfd connecting = {fd, POLLOUT, 0};
-            socklen_t length = sizeof err;
-            err = ETIMEDOUT;
-            if (poll(&connecting, 1, CONNECT_MS) == 1)
-                (void)getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length);
-        }
-        close(fd);
-        if (err == 0)
-            break;
-    }
-    cups.httpAddrFreeList(list);
-    return err;
-}
-
-static http_t *connect_server(void)
-{
-    http_t *http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
-                                     cups.cupsEncryption(), 1, CONNECT_MS, nullptr);
-    if (http == nullptr) {
-        int err = why_not_connected();
-        server_trouble = err < 0    ? "name not resolved"
-                         : err == 0 ? "not answering"
-                                    : words_for_connect_error(err);
-        return nullptr;
-    }
-    cups.httpSetTimeout(http, ANSWER_S, answer_late, nullptr);
-    return http;
-}
-
-static void drop(http_t **http)
-{
-    if (*http != nullptr)
-        cups.httpClose(*http);
-    *http = nullptr;
-}
-
-/* Asks the server, connecting when needed. Returns the answer (to be
- * deleted), or nullptr with the connection dropped when the server cannot
- * be reached or did not answer. */
 static ipp_t *ask(ipp_t *request)
 {
-    if (asking == nullptr)
-        asking = connect_server();
-    if (asking == nullptr) {
-        cups.ippDelete(request);
-        return nullptr;
-    }
-    ipp_t *answer = cups.cupsDoRequest(asking, request, "/");
-    if (answer == nullptr && cups.cupsLastError() >= IPP_STATUS_ERROR_INTERNAL) {
-        int err = cups.httpError(asking);
-        server_trouble = err == 0 || err == ETIMEDOUT ? "not answering" : strerror(err);
-        drop(&asking);
-    }
-    return answer;
+    return cups_server_ask(&asking, request);
 }
 
 struct queue_view {
@@ -254,13 +171,11 @@ static bool find_destination(const char **refusal)
                                               instance[0] != '\0' ? instance : nullptr);
     if (dest == nullptr) {
         if (cups.cupsLastError() >= IPP_STATUS_ERROR_INTERNAL) {
-            int err = cups.httpError(asking);
-            server_trouble = err == 0 || err == ETIMEDOUT ? "not answering" : strerror(err);
-            drop(&asking);
+            cups_server_failed(&asking);
             return false;
         }
-        *refusal = wanted[0] != '\0' ? msg_cups_no_queue(wanted, server_words)
-                                     : msg_cups_no_default(server_words);
+        *refusal = wanted[0] != '\0' ? msg_cups_no_queue(wanted, cups_server_words)
+                                     : msg_cups_no_default(cups_server_words);
         return false;
     }
     snprintf(queue, sizeof queue, "%s", dest->name);
@@ -297,11 +212,7 @@ static const char *cups_setup(const char *argument)
         return msg_cups_bad_queue(argument);
     snprintf(wanted, sizeof wanted, "%.*s", static_cast<int>(length), argument);
     snprintf(instance, sizeof instance, "%s", slash != nullptr ? slash + 1 : "");
-    const char *server = cups.cupsServer();
-    if (server[0] == '/')
-        snprintf(server_words, sizeof server_words, "%s", server);
-    else
-        snprintf(server_words, sizeof server_words, "%s port %d", server, cups.ippPort());
+    cups_server_start(holds_bytes);
     const char *refusal;
     if (!find_destination(&refusal))
         return refusal;
@@ -309,7 +220,7 @@ static const char *cups_setup(const char *argument)
     if (!look_at_queue(&view))
         return nullptr;
     if (!view.found)
-        return msg_cups_no_queue(queue, server_words);
+        return msg_cups_no_queue(queue, cups_server_words);
     if (view.refused)
         return msg_cups_refused(queue, cups.cupsLastErrorString());
     if (!view.accepting)
@@ -330,7 +241,7 @@ static bool cancel_job(void)
     int64_t deadline = now_ms() + CANCEL_TRIES_MS;
 
     for (;;) {
-        http_t *http = connect_server();
+        http_t *http = cups_server_connect();
         if (http != nullptr) {
             ipp_status_t status = cups.cupsCancelJob2(http, queue, job_id, 0);
             cups.httpClose(http);
@@ -349,7 +260,7 @@ static bool cancel_job(void)
  * not take, a user it does not let print) is lost_why. */
 static bool start_job(void)
 {
-    job_line = connect_server();
+    job_line = cups_server_connect();
     if (job_line == nullptr)
         return false;
     job_id = cups.cupsCreateJob(job_line, queue, title, option_count, options);
@@ -358,17 +269,17 @@ static bool start_job(void)
         if (status >= IPP_STATUS_ERROR_BAD_REQUEST && status < IPP_STATUS_ERROR_INTERNAL)
             lost_why = msg_cups_job_refused(queue, cups.cupsLastErrorString());
         else
-            server_trouble = "not answering";
-        drop(&job_line);
+            cups_server_trouble = "not answering";
+        cups_server_drop(&job_line);
         job_id = 0;
         return false;
     }
     if (cups.cupsStartDocument(job_line, queue, job_id, title, CUPS_FORMAT_RAW, 1) !=
         HTTP_STATUS_CONTINUE) {
-        server_trouble = "not answering";
-        drop(&job_line);
+        cups_server_trouble = "not answering";
+        cups_server_drop(&job_line);
         if (asking == nullptr)
-            asking = connect_server();
+            asking = cups_server_connect();
         if (asking != nullptr)
             (void)cups.cupsCancelJob2(asking, queue, job_id, 0);
         job_id = 0;
@@ -403,7 +314,7 @@ static size_t lose(const char *why, uint8_t *status)
 {
     lost_why = msg_cups_job_lost(queue, job_id, why, job_bytes);
     streaming = false;
-    drop(&job_line);
+    cups_server_drop(&job_line);
     *status = PRN_IO_ERROR | PRN_SELECTED | PRN_NOT_BUSY;
     return 0;
 }
@@ -518,7 +429,7 @@ static bool finish_document(void)
 {
     ipp_status_t finished = cups.cupsFinishDocument(job_line, queue);
     streaming = false;
-    drop(&job_line);
+    cups_server_drop(&job_line);
     if (finished <= IPP_STATUS_OK_EVENTS_COMPLETE)
         return true;
     job_view job = look_at_job();
@@ -590,11 +501,11 @@ static const char *cups_finish(bool job_whole)
         if (!job_whole)
             said = msg_cups_cut_short(queue, job_id, job_bytes);
     }
-    drop(&job_line);
+    cups_server_drop(&job_line);
     if (!cups_watch_cancel(CANCEL_WAIT_MS) && lost_why != nullptr && job_id > 0)
         said = msg_cups_interrupted(queue, job_id, 1);
     cups_watch_release();
-    drop(&asking);
+    cups_server_drop(&asking);
     return said;
 }
 
@@ -614,7 +525,7 @@ static const char *cups_waiting(void)
     if (wait_reason == nullptr)
         return nullptr;
     if (strcmp(wait_reason, "not connected") == 0)
-        return msg_cups_not_connected(server_words, server_trouble);
+        return msg_cups_not_connected(cups_server_words, cups_server_trouble);
     return msg_cups_waiting(queue, job_id, wait_reason, state_message);
 }
 
