@@ -182,6 +182,20 @@ TEST_F(Cups, MissingQueueEndsTheRunBeforeAnythingIsSent)
                           "server " +
                               server.socket + "\n");
     EXPECT_EQ(cups_command(server, "sh -c 'lpstat -W all -o | grep -q .'"), 1) << "no job";
+
+    /* cups: alone, where no default destination is set. */
+    std::map<std::string, std::string> env = queue();
+    env["ESCPRINT_LPT1"] = "cups:";
+    env["HOME"] = dir;
+    env["CUPS_SERVERROOT"] = server.dir;
+    env["LPDEST"] = unset;
+    env["PRINTER"] = unset;
+    result = run({"script"}, env);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "escprint: ESCPRINT_LPT1='cups:': no default CUPS destination on the "
+                          "server " +
+                              server.socket +
+                              " (name a queue, cups:QUEUE, or set one with lpoptions -d QUEUE)\n");
 }
 
 TEST_F(Cups, QueueThatRejectsJobsEndsTheRunBeforeAnythingIsSent)
