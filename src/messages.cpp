@@ -596,6 +596,16 @@ const char *msg_escp_partial_pdf(const char *why, const char *path, const char *
     return escp_reason;
 }
 
+const char *msg_escp_partial_was_read(const char *why, const char *path, const char *partial,
+                                      int pages)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "%s; '%s' is left as it was, and so is '%s', which the run was given to read: the "
+             "%d page%s printed %s not kept",
+             why, path, partial, pages, pages == 1 ? "" : "s", pages == 1 ? "is" : "are");
+    return escp_reason;
+}
+
 const char *msg_escp_partial_folder(const char *folder, int pages)
 {
     if (pages == 0)

@@ -176,6 +176,10 @@ const char *msg_escp_cannot_write(const char *page, const char *why, int kept);
 const char *msg_escp_run_cut_short(void);
 const char *msg_escp_partial_pdf(const char *why, const char *path, const char *partial, int pages);
 const char *msg_escp_partial_folder(const char *folder, int pages);
+/* As msg_escp_partial_pdf, where the partial job's file was one the run
+ * refused to read, and so was not replaced: the pages are not kept. */
+const char *msg_escp_partial_was_read(const char *why, const char *path, const char *partial,
+                                      int pages);
 const char *msg_escp_pdf_is_a_folder(const char *path);
 const char *msg_escp_job_not_kept(const char *path, int reason);
 const char *msg_escp_too_many_pages(int limit);

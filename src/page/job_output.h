@@ -25,7 +25,9 @@ const char *job_output_check(const char *scheme, const char *argument);
 /* Whether file (as fstat gives it) is one that the job of the checked
  * argument writes, replaces or removes: JOB.pdf, JOB.pdf.partial, or a
  * page in DIR (an earlier run's, which setting up removes, or this run's).
- * Reads DIR's names; creates and changes nothing. */
+ * Reads DIR's names; creates and changes nothing, but for the job's end:
+ * once JOB.pdf.partial has been found so, a job cut short is not put in its
+ * place. */
 bool job_output_writes_into(const char *argument, const struct stat *file);
 
 /* Sets up the output that the checked argument names. Returns nullptr, or

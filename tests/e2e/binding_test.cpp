@@ -143,6 +143,7 @@ TEST_F(Start, VirtualPrintersFilesAreRefusedAsScriptOrInsertedFile)
         {"escp:job.pdf", "s", "job.pdf"},
         {"escp:job.pdf", "s", "./job.pdf"},
         {"escpos:job.pdf", "s", "hard.pdf"},
+        {"escp:job.pdf", "s", "job.pdf.partial"},   /* the job cut short goes nowhere */
         {"escp:pages", "s", "pages/page-0001.png"}, /* the page this run has just made */
     };
     const std::string page = "\x1b@hello\f";
