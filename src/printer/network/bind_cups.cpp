@@ -4,7 +4,8 @@
  * through libcups and the server that CUPS_SERVER or the user's client.conf
  * names, with the destination's defaults and lpoptions, as for lp, and the
  * options of ESCPRINT_CUPS_OPTIONS. One raw job per run, titled with the
- * script's name; the bytes are streamed into it as the run offers them.
+ * script's name unless job-name is given; the bytes are streamed into it
+ * as the run offers them.
  * What CUPS says of the queue and the job becomes the status bits
  * (status_from_cups), and the end of the run waits until the job is done.
  * Every call to CUPS is bounded: a server that does not answer holds the
