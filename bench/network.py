@@ -14,7 +14,9 @@ would otherwise use, side by side in one run.
   closed the connection; cat's to the printer's close.
 - cups: the same file through a raw queue of a CUPS server of the bench's own
   (its own configuration folder, a Unix socket, no network listener) to a
-  loopback printer, against `lp -o raw` of the same file to the same queue.
+  loopback printer, against `lp -o raw` of the same file to the same queue;
+  and a 1 MiB file the same way, where the start and the end of a job count
+  most.
   Both times run until the printer has the whole job: escprint's to its
   exit, which waits for CUPS to complete the job.
 
@@ -37,6 +39,7 @@ import time
 
 ROUNDS = 5
 MIB = 64
+SMALL_MIB = 1
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 
 
@@ -155,26 +158,34 @@ def stop_cupsd(cupsd):
         cupsd.wait()
 
 
-def bench_cups(work, printer):
+def bench_cups(work, printers):
+    """printers: (printer, file) pairs, each through a queue of its own;
+    gives (baseline, escprint) medians for each."""
     cupsd, sock = start_cupsd(work)
     try:
         env = dict(os.environ, CUPS_SERVER=sock)
-        subprocess.run(["lpadmin", "-p", "sink", "-E", "-v",
-                        f"socket://127.0.0.1:{printer.port}", "-m", "raw"], env=env, check=True,
-                       stderr=subprocess.DEVNULL)
-        ours_env = dict(env, ESCPRINT_LPT1="cups:sink")
-        ours, theirs = [], []
-        for _ in range(ROUNDS):
-            printer.expect()
-            start, end = escprint(work, ours_env)
-            printer.wait("cups escprint")
-            ours.append(end - start)
-            printer.expect()
-            start = time.perf_counter()
-            subprocess.run(["lp", "-d", "sink", "-o", "raw", "data.bin"], cwd=work, env=env,
-                           check=True, stdout=subprocess.DEVNULL)
-            theirs.append(printer.wait("cups lp") - start)
-        return statistics.median(theirs), statistics.median(ours)
+        figures = []
+        for number, (printer, name) in enumerate(printers):
+            queue = f"sink{number}"
+            subprocess.run(["lpadmin", "-p", queue, "-E", "-v",
+                            f"socket://127.0.0.1:{printer.port}", "-m", "raw"], env=env,
+                           check=True, stderr=subprocess.DEVNULL)
+            with open(os.path.join(work, "insert.prn"), "w") as f:
+                f.write(f"-{name}\n")
+            ours_env = dict(env, ESCPRINT_LPT1=f"cups:{queue}")
+            ours, theirs = [], []
+            for _ in range(ROUNDS):
+                printer.expect()
+                start, end = escprint(work, ours_env)
+                printer.wait("cups escprint")
+                ours.append(end - start)
+                printer.expect()
+                start = time.perf_counter()
+                subprocess.run(["lp", "-d", queue, "-o", "raw", name], cwd=work, env=env,
+                               check=True, stdout=subprocess.DEVNULL)
+                theirs.append(printer.wait("cups lp") - start)
+            figures.append((statistics.median(theirs), statistics.median(ours)))
+        return figures
     finally:
         stop_cupsd(cupsd)
 
@@ -199,9 +210,13 @@ def main():
               f"{silent:.3f} s | {base / silent:.2f} |")
         print(f"| tcp: {MIB} MiB to a talking printer, against cat > /dev/tcp to a silent one | "
               f"{base:.3f} s | {talking:.3f} s | {base / talking:.2f} |")
-        base, ours = bench_cups(work, printer)
-        print(f"| cups: {MIB} MiB through a raw queue, against lp -o raw | {base:.3f} s | "
-              f"{ours:.3f} s | {base / ours:.2f} |")
+        small = data[:SMALL_MIB << 20]
+        with open(os.path.join(work, "small.bin"), "wb") as f:
+            f.write(small)
+        figures = bench_cups(work, [(printer, "data.bin"), (Printer(small), "small.bin")])
+        for size, (base, ours) in zip((MIB, SMALL_MIB), figures):
+            print(f"| cups: {size} MiB through a raw queue, against lp -o raw | {base:.3f} s | "
+                  f"{ours:.3f} s | {base / ours:.2f} |")
 
 
 if __name__ == "__main__":

@@ -357,16 +357,61 @@ const char *msg_cups_refused(const char *queue, const char *why)
     return port_reason;
 }
 
-const char *msg_cups_job_failed(const char *queue, int job, const char *why)
+const char *msg_cups_no_default(const char *server)
 {
-    snprintf(port_reason, sizeof port_reason, "CUPS job %s-%d %s", queue, job, why);
+    snprintf(port_reason, sizeof port_reason,
+             "no default CUPS destination on the server %s (name a queue, cups:QUEUE, or set one "
+             "with lpoptions -d QUEUE)",
+             server);
     return port_reason;
 }
 
-const char *msg_cups_not_connected(const char *server, int reason)
+const char *msg_cups_job_refused(const char *queue, const char *why)
 {
-    snprintf(port_reason, sizeof port_reason, "not connected: CUPS server %s: %s", server,
-             reason != 0 ? strerror(reason) : "no answer");
+    snprintf(port_reason, sizeof port_reason,
+             "CUPS refused the job for the queue '%s': %s (ESCPRINT_CUPS_OPTIONS, lpoptions?)",
+             queue, why);
+    return port_reason;
+}
+
+const char *msg_cups_job_lost(const char *queue, int job, const char *why, file_offset bytes)
+{
+    snprintf(port_reason, sizeof port_reason,
+             "CUPS job %s-%d %s: the %" PRI_OFFSET
+             " bytes sent in it, every byte of the run from its first, are lost; nothing more "
+             "is sent",
+             queue, job, why, bytes);
+    return port_reason;
+}
+
+const char *msg_cups_cut_short(const char *queue, int job, file_offset bytes)
+{
+    snprintf(port_reason, sizeof port_reason,
+             "the run ended before its end: CUPS job %s-%d prints the %" PRI_OFFSET
+             " bytes sent in it",
+             queue, job, bytes);
+    return port_reason;
+}
+
+const char *msg_cups_interrupted(const char *queue, int job, int kind)
+{
+    if (kind == 0)
+        snprintf(port_reason, sizeof port_reason,
+                 "CUPS job %s-%d cancelled: nothing of the run prints", queue, job);
+    else if (kind == 1)
+        snprintf(port_reason, sizeof port_reason,
+                 "CUPS job %s-%d not cancelled: CUPS did not answer (cancel %s-%d does it)", queue,
+                 job, queue, job);
+    else
+        snprintf(port_reason, sizeof port_reason,
+                 "CUPS job %s-%d stays with CUPS, which has every byte of the run: it prints",
+                 queue, job);
+    return port_reason;
+}
+
+const char *msg_cups_not_connected(const char *server, const char *why)
+{
+    snprintf(port_reason, sizeof port_reason, "not connected: CUPS server %s: %s", server, why);
     return port_reason;
 }
 
@@ -420,6 +465,51 @@ size_t msg_interrupted_text(char *text, size_t size, const char *name, file_offs
     used = append_text(text, used, size, " bytes before it, from offset ");
     used = append_number(text, used, size, offset - unacknowledged);
     return append_text(text, used, size, " on\n");
+}
+
+size_t msg_port_said_text(char *text, size_t size, const char *port, const char *words)
+{
+    size_t used = append_text(text, 0, size, "escprint: ");
+    used = append_text(text, used, size, port);
+    used = append_text(text, used, size, ": ");
+    used = append_text(text, used, size, words);
+    return append_text(text, used, size, "\n");
+}
+
+void msg_port_cannot_open(const char *device, const char *reason)
+{
+    say_fatal("escprint: cannot open '%s': %s\n", device, reason);
+}
+
+/* Holds a reason with a device's group in it. */
+static char open_reason[256];
+
+const char *msg_reason_device_group(const char *why, const char *group)
+{
+    if (group == nullptr)
+        snprintf(open_reason, sizeof open_reason,
+                 "%s: the user must be in the device's group (ls -l shows it)", why);
+    else
+        snprintf(open_reason, sizeof open_reason,
+                 "%s: the device belongs to the group %s, and the user must be in it (adduser "
+                 "USER %s, then log in again)",
+                 why, group, group);
+    return open_reason;
+}
+
+const char *msg_reason_no_printer(const char *why)
+{
+    snprintf(open_reason, sizeof open_reason,
+             "%s: the printer may be switched off or unplugged (its device comes when it is on)",
+             why);
+    return open_reason;
+}
+
+const char *msg_reason_no_parport(const char *why)
+{
+    snprintf(open_reason, sizeof open_reason,
+             "%s: no parallel port there (is the ppdev module loaded? modprobe ppdev)", why);
+    return open_reason;
 }
 
 void msg_port_open(const char *device, const char *reason)
@@ -503,6 +593,16 @@ const char *msg_escp_partial_pdf(const char *why, const char *path, const char *
         snprintf(escp_reason, sizeof escp_reason,
                  "%s; '%s' is left as it was, the %d page%s printed %s in '%s'", why, path, pages,
                  pages == 1 ? "" : "s", pages == 1 ? "is" : "are", partial);
+    return escp_reason;
+}
+
+const char *msg_escp_partial_was_read(const char *why, const char *path, const char *partial,
+                                      int pages)
+{
+    snprintf(escp_reason, sizeof escp_reason,
+             "%s; '%s' is left as it was, and so is '%s', which the run was given to read: the "
+             "%d page%s printed %s not kept",
+             why, path, partial, pages, pages == 1 ? "" : "s", pages == 1 ? "is" : "are");
     return escp_reason;
 }
 

@@ -98,6 +98,24 @@ const char *msg_reason_not_taken(file_offset count);
 size_t msg_interrupted_text(char *text, size_t size, const char *name, file_offset offset,
                             file_offset unacknowledged);
 
+/* The printer port's device could not be opened when the run began, for
+ * reason, in words (with what to do about it): a failure that ends the
+ * run, like those above. */
+void msg_port_cannot_open(const char *device, const char *reason);
+
+/* The reasons a printer device could not be opened, for
+ * msg_port_cannot_open, each after the system's words why: the device's
+ * group that the user must be in (nullptr when not known); a printer device
+ * or a parallel port that is not there. Each text lasts until the next
+ * call of any of them. */
+const char *msg_reason_device_group(const char *why, const char *group);
+const char *msg_reason_no_printer(const char *why);
+const char *msg_reason_no_parport(const char *why);
+
+/* Writes "escprint: PORT: WORDS" and a line feed into text (at most size
+ * bytes, no zero added), giving its length. Safe in a signal handler. */
+size_t msg_port_said_text(char *text, size_t size, const char *port, const char *words);
+
 /* On standard error, once: the printer port's device could not be opened,
  * for reason, in words; every byte will be reported as an I/O error. */
 void msg_port_open(const char *device, const char *reason);
@@ -124,8 +142,21 @@ const char *msg_cups_bad_queue(const char *queue);
 const char *msg_cups_no_queue(const char *queue, const char *server);
 const char *msg_cups_not_accepting(const char *queue, const char *message);
 const char *msg_cups_refused(const char *queue, const char *why);
-const char *msg_cups_job_failed(const char *queue, int job, const char *why);
-const char *msg_cups_not_connected(const char *server, int reason);
+const char *msg_cups_no_default(const char *server);
+/* CUPS would not take the job: why, in its words. */
+const char *msg_cups_job_refused(const char *queue, const char *why);
+/* The job is lost, with the bytes sent in it (every byte the run sent):
+ * why ("cancelled", "aborted", "broken off", "held without its
+ * document"). */
+const char *msg_cups_job_lost(const char *queue, int job, const char *why, file_offset bytes);
+/* The run ended before its end: the job prints the bytes it was sent. */
+const char *msg_cups_cut_short(const char *queue, int job, file_offset bytes);
+/* What SIGINT or SIGTERM did to the job: kind 0 cancelled it, 1 could not
+ * cancel it, 2 left it with CUPS, which had every byte. */
+const char *msg_cups_interrupted(const char *queue, int job, int kind);
+/* The server, as "/run/cups/cups.sock" or "HOST port N", and why it is
+ * not connected, in a few words. */
+const char *msg_cups_not_connected(const char *server, const char *why);
 const char *msg_cups_waiting(const char *queue, int job, const char *why, const char *message);
 
 /* The virtual ESC/P printer's reasons, which its binding hands back for
@@ -145,6 +176,10 @@ const char *msg_escp_cannot_write(const char *page, const char *why, int kept);
 const char *msg_escp_run_cut_short(void);
 const char *msg_escp_partial_pdf(const char *why, const char *path, const char *partial, int pages);
 const char *msg_escp_partial_folder(const char *folder, int pages);
+/* As msg_escp_partial_pdf, where the partial job's file was one the run
+ * refused to read, and so was not replaced: the pages are not kept. */
+const char *msg_escp_partial_was_read(const char *why, const char *path, const char *partial,
+                                      int pages);
 const char *msg_escp_pdf_is_a_folder(const char *path);
 const char *msg_escp_job_not_kept(const char *path, int reason);
 const char *msg_escp_too_many_pages(int limit);

@@ -33,12 +33,9 @@ bool is_system_help_option(const char *)
 
 bool reads_printer_output(FILE *stream, const char *name)
 {
-    const char *output = port0_output();
-    struct stat in, out;
+    struct stat in;
 
-    if (output == nullptr || fstat(fileno(stream), &in) != 0 || S_ISCHR(in.st_mode))
+    if (fstat(fileno(stream), &in) != 0 || S_ISCHR(in.st_mode))
         return false;
-    if (stat(output, &out) != 0)
-        return errno == ENOENT && strcmp(name, output) == 0;
-    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    return port0_writes_into(&in, name);
 }

@@ -65,6 +65,11 @@ static void report_and_end(int signal_number)
                                              printer_service_unacknowledged());
         (void)!write(STDOUT_FILENO, report, length);
     }
+    /* What became of what the port held: a CUPS job is cancelled. */
+    char settled[512];
+    size_t length = printer_service_interrupted(settled, sizeof settled);
+    if (length > 0)
+        (void)!write(STDOUT_FILENO, settled, length);
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }

@@ -18,6 +18,14 @@ done
 for program in escprint escprint-printer; do
     [ -x "$root/usr/bin/$program" ] || { echo "install: $program not executable"; fail=1; }
 done
+# Every link between the installed pages leads to a page installed.
+doc=$root/usr/share/doc/escprint
+for page in $(cd "$doc" && find . -name '*.md'); do
+    for link in $(grep -o '](\([^)#: ]*\)[)#]' "$doc/$page" | sed 's/^](//; s/[)#]$//'); do
+        [ -z "$link" ] || [ -e "$(dirname "$doc/$page")/$link" ] ||
+            { echo "install: $page links to $link, which is not installed"; fail=1; }
+    done
+done
 gzip -t "$root/usr/share/man/man1/escprint.1.gz" "$root/usr/share/man/man1/escprint-printer.1.gz" "$root/usr/share/doc/escprint/changelog.gz" ||
     { echo "install: a gzipped page does not unpack"; fail=1; }
 exit $fail

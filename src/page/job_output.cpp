@@ -89,6 +89,39 @@ static const char *remove_old_pages(void)
     return reason;
 }
 
+/* JOB.pdf.partial was the script or an inserted file, refused: the job,
+ * cut short by that, does not take its place. */
+static bool partial_was_read;
+
+static bool is_same_file(const struct stat *a, const struct stat *b)
+{
+    return a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+}
+
+bool job_output_writes_into(const char *argument, const struct stat *file)
+{
+    struct stat st;
+
+    if (ends_in_pdf(argument)) {
+        std::string partial = std::string(argument) + ".partial";
+        if (stat(partial.c_str(), &st) == 0 && is_same_file(&st, file))
+            partial_was_read = true;
+        return partial_was_read || (stat(argument, &st) == 0 && is_same_file(&st, file));
+    }
+    DIR *listing = opendir(argument);
+    if (listing == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent *entry = readdir(listing))
+        if (is_page_name(entry->d_name) && fstatat(dirfd(listing), entry->d_name, &st, 0) == 0 &&
+            is_same_file(&st, file)) {
+            found = true;
+            break;
+        }
+    closedir(listing);
+    return found;
+}
+
 static const char *folder_setup(const char *path)
 {
     struct stat st;
@@ -158,9 +191,11 @@ static const char *close_pdf(bool job_whole)
         return nullptr;
     }
     const char *why = stopped ? stop_reason : msg_escp_run_cut_short();
-    int err = pdf_job_close(pages > 0 ? partial.c_str() : nullptr);
+    int err = pdf_job_close(pages > 0 && !partial_was_read ? partial.c_str() : nullptr);
     if (err != 0)
         return msg_escp_job_not_kept(output_path, err);
+    if (partial_was_read)
+        return msg_escp_partial_was_read(why, output_path, partial.c_str(), pages);
     return msg_escp_partial_pdf(why, output_path, partial.c_str(), pages);
 }
 

@@ -2,6 +2,8 @@
 #ifndef ESCPRINT_PRINTER_JOB_OUTPUT_H
 #define ESCPRINT_PRINTER_JOB_OUTPUT_H
 
+struct stat;
+
 /*
  * Where a virtual printer's job goes, for every printer language: into a
  * folder, one PNG a page (DIR/page-0001.png, page-0002.png, ...), or into
@@ -19,6 +21,14 @@
 /* Checks the binding's argument (the text after scheme's colon) before
  * anything is made: nullptr, or why it names no folder or file. */
 const char *job_output_check(const char *scheme, const char *argument);
+
+/* Whether file (as fstat gives it) is one that the job of the checked
+ * argument writes, replaces or removes: JOB.pdf, JOB.pdf.partial, or a
+ * page in DIR (an earlier run's, which setting up removes, or this run's).
+ * Reads DIR's names; creates and changes nothing, but for the job's end:
+ * once JOB.pdf.partial has been found so, a job cut short is not put in its
+ * place. */
+bool job_output_writes_into(const char *argument, const struct stat *file);
 
 /* Sets up the output that the checked argument names. Returns nullptr, or
  * why it cannot be used: then nothing has been created or removed but the

@@ -8,6 +8,8 @@
 #include "file_offset.h"
 #include "service.h"
 
+struct stat;
+
 /*
  * A binding is one way of reaching printer port 0 on a host without the
  * BIOS: ESCPRINT_LPT1="scheme:argument" picks it, once, when the port is
@@ -26,6 +28,13 @@ struct printer_binding {
      * with status 1 before anything is sent. */
     const char *(*setup)(const char *argument) = nullptr;
 
+    /* Whether file (as fstat gives it, opened under name) is one that the
+     * binding of argument writes into, replaces or removes, so that reading
+     * it would read back or destroy what the run makes. Called before setup
+     * as well as after it; opens and changes nothing. May be nullptr: the
+     * binding writes no file. */
+    bool (*writes_into)(const char *argument, const struct stat *file, const char *name) = nullptr;
+
     /* Initialises the port (service function 1); gives the status. */
     uint8_t (*init)(void) = nullptr;
 
@@ -38,8 +47,10 @@ struct printer_binding {
 
     /* After init, or a call answered with PRN_IO_ERROR: nullptr, or why the
      * port could not be opened, in the system's words ("Permission
-     * denied"), with *device set to what could not be opened. The port then
-     * answers every byte with PRN_IO_ERROR. May be nullptr. */
+     * denied") and, where it helps, what to do about it, with *device set to
+     * what could not be opened. After init that ends the run with status 1
+     * before anything is sent; later, the port answers every byte with
+     * PRN_IO_ERROR. May be nullptr. */
     const char *(*open_failure)(const char **device) = nullptr;
 
     /* What a binding whose system takes many bytes per call adds; a binding
@@ -63,6 +74,17 @@ struct printer_binding {
      * words of a message. May be nullptr: the port has every byte once it
      * has taken it. */
     uint8_t (*end_job)(const char **trouble) = nullptr;
+
+    /* After a call answered with a fault: nullptr, or why the port takes
+     * nothing more of this run, in the words of a message (a CUPS job lost
+     * with every byte it held). May be nullptr. */
+    const char *(*gone)(void) = nullptr;
+
+    /* When SIGINT or SIGTERM ends the run, in the signal handler: settles
+     * what the port holds, as printer_service_interrupted says, and gives
+     * what became of it in the words of a message, or nullptr. Only
+     * async-signal-safe calls. May be nullptr. */
+    const char *(*interrupted)(void) = nullptr;
 
     /* Once, after the first call answered with PRN_IO_ERROR: nullptr, or a
      * hint at a better setting ("port 631 speaks IPP: use cups:QUEUE"). */
@@ -97,10 +119,21 @@ extern const printer_binding escpos_binding;  /* ports/bind_virtual.cpp */
 extern const printer_binding tcp_binding;     /* network/bind_tcp.cpp */
 extern const printer_binding cups_binding;    /* network/bind_cups.cpp */
 
-/* The file that port 0 writes into, for a binding that writes into the file
- * its argument names (file:, sim:), else nullptr. Reads ESCPRINT_LPT1 when
- * it has not been read yet (a setting that names no port ends the run with
- * status 1), but sets nothing up and opens nothing. In service_host.cpp. */
-const char *port0_output(void);
+/* Whether file (as fstat gives it, opened under name) is one that port 0
+ * writes into, replaces or removes (a capture, a trace, a virtual printer's
+ * PDF or pages). Reads ESCPRINT_LPT1 when it has not been read yet (a
+ * setting that names no port ends the run with status 1), but sets nothing
+ * up and opens nothing. In service_host.cpp. */
+bool port0_writes_into(const struct stat *file, const char *name);
+
+/* For a binding that has to wait inside a call it cannot leave (a library's
+ * write that holds bytes already given): called at least once per service
+ * wait while it waits, so that the status line and the wait lines go on as
+ * for a time-out, with the binding's waiting words. In service_host.cpp. */
+void service_holding(void);
+
+/* For a binding's writes_into: whether file is the one at path or, while
+ * nothing is there yet, was opened under that very name. */
+bool is_file_at(const char *path, const struct stat *file, const char *name);
 
 #endif

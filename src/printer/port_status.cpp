@@ -2,7 +2,11 @@
 #include "port_status.h"
 
 #include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
 
+#include "../messages.h"
 #include "binding.h"
 
 uint8_t status_from_lpt_register(uint8_t raw)
@@ -52,4 +56,37 @@ uint8_t status_from_cups(int queue_state, bool media_empty, int job_state)
     if (media_empty)
         return PRN_OUT_OF_PAPER | PRN_SELECTED | PRN_NOT_BUSY;
     return PRN_READY;
+}
+
+const char *reason_for_open_error(const char *path, int err, bool parallel)
+{
+    struct stat st;
+
+    if (err == EACCES || err == EPERM) {
+        const group *owner = stat(path, &st) == 0 ? getgrgid(st.st_gid) : nullptr;
+        return msg_reason_device_group(strerror(err), owner != nullptr ? owner->gr_name : nullptr);
+    }
+    if (err == ENOENT || err == ENXIO || err == ENODEV)
+        return parallel ? msg_reason_no_parport(strerror(err))
+                        : msg_reason_no_printer(strerror(err));
+    return strerror(err);
+}
+
+const char *words_for_connect_error(int err)
+{
+    switch (err) {
+    case 0:
+        return "not tried yet";
+    case ECONNREFUSED:
+        return "refused";
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case EADDRNOTAVAIL:
+    case ENETDOWN:
+        return "unreachable";
+    case ETIMEDOUT:
+        return "timed out";
+    default:
+        return strerror(err);
+    }
 }

@@ -45,4 +45,17 @@ uint8_t status_for_send_error(int err);
  * is paper out; anything else is ready. */
 uint8_t status_from_cups(int queue_state, bool media_empty, int job_state);
 
+/* Why a connect to a network printer or a CUPS server failed with errno
+ * err, in the few words of a wait line: "refused", "unreachable", "timed
+ * out", else the system's words; "not tried yet" for 0. */
+const char *words_for_connect_error(int err);
+
+/* Why a printer device (lp:, parport:) could not be opened, in words, for
+ * the binding's open_failure: the system's reason for errno err and what to
+ * do about it. EACCES names the device's group, which the user must be in;
+ * a device that is missing or has no printer behind it (ENOENT, ENXIO,
+ * ENODEV) is a printer switched off or unplugged, or for a parallel port
+ * (parallel true) a driver not loaded. The text lasts until the next call. */
+const char *reason_for_open_error(const char *path, int err, bool parallel);
+
 #endif

@@ -1,6 +1,8 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "printer.h"
 
+#include <cstdlib>
+
 #include "../messages.h"
 #include "../run_state.h"
 #include "../status_line.h"
@@ -77,6 +79,8 @@ static void send_bytes(const uint8_t *bytes, size_t count, file_offset offset)
         }
         status_sent(1);
         report_fault(bytes[0], status, offset);
+        if (printer_service_gone())
+            exit(1);
         bytes++;
         count--;
         offset++;

@@ -10,14 +10,17 @@
  */
 
 /* Initialises printer port 0, once, before anything is sent. Whatever the
- * port answers is ignored: the run goes on in every case. */
+ * port answers is ignored, but for a port that cannot be opened at all: the
+ * service then says why and ends the run with status 1. */
 void printer_init(void);
 
 /* Sends one byte (0..255) to printer port 0. Offers it again, for as long as
  * it takes, while the port answers with a time-out; when the answer shows an
  * I/O error or paper out, prints the fault report (with the position in the
  * inserted file while inserting is set) and does not offer the byte again.
- * Returns in every other case; never ends the run. */
+ * Returns in every other case, but for a port that takes nothing more of
+ * the run after the fault (printer_service_gone): the run then ends there,
+ * with status 1. */
 void printer_send(int byte);
 
 /* Sends count bytes of the inserted file, the first at offset insert_count,

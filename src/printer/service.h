@@ -54,6 +54,19 @@ size_t printer_service_run(const uint8_t *bytes, size_t count, uint16_t port, ui
  * them), 0 when none or when the service cannot tell. */
 file_offset printer_service_lost(void);
 
+/* After a call that answered with a fault, once its report is out: true
+ * when the port takes nothing more of this run (a CUPS job lost with all
+ * it held), after the service has said why on standard output; the run then
+ * ends with status 1. */
+bool printer_service_gone(void);
+
+/* When SIGINT or SIGTERM ends the run: settles what the port holds as a run
+ * cut off must (a CUPS job that has not all its bytes is cancelled, waiting
+ * a few seconds at most for CUPS), and writes into text (at most size
+ * bytes, no zero added) a line that says what became of it, giving its
+ * length, 0 when there is nothing to say. Safe in a signal handler. */
+size_t printer_service_interrupted(char *text, size_t size);
+
 /* How many of the bytes answered as taken the printer has not acknowledged
  * yet, 0 when none or when the service cannot tell. Safe in a signal
  * handler: it asks the system, changes nothing and never prints. */

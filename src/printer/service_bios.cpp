@@ -72,6 +72,17 @@ file_offset printer_service_lost(void)
     return 0;
 }
 
+/* A port that answers is there for the whole run. */
+bool printer_service_gone(void)
+{
+    return false;
+}
+
+size_t printer_service_interrupted(char *, size_t)
+{
+    return 0;
+}
+
 file_offset printer_service_unacknowledged(void)
 {
     return 0;

@@ -3,6 +3,7 @@
  * The printer service on a POSIX host: printer port 0 is whatever
  * ESCPRINT_LPT1 names, bound at the first call.
  */
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -130,12 +131,20 @@ static void bind_port0(void)
     atexit(close_port0_early);
 }
 
-const char *port0_output(void)
+bool port0_writes_into(const struct stat *file, const char *name)
 {
     if (port0 == nullptr)
         choose_port0();
-    /* These two write into the file that their argument names. */
-    return port0 == &file_binding || port0 == &sim_binding ? port0_argument : nullptr;
+    return port0->writes_into != nullptr && port0->writes_into(port0_argument, file, name);
+}
+
+bool is_file_at(const char *path, const struct stat *file, const char *name)
+{
+    struct stat st;
+
+    if (stat(path, &st) != 0)
+        return errno == ENOENT && strcmp(name, path) == 0;
+    return st.st_dev == file->st_dev && st.st_ino == file->st_ino;
 }
 
 /* Once, at the first fault: a setting that would serve better. */
@@ -171,6 +180,23 @@ static uint8_t tell_open_failure(uint8_t status)
     return status;
 }
 
+/* A port that cannot be opened when the run begins is a file that cannot be
+ * opened, as a script or an inserted file is: one message, status 1, before
+ * anything is sent. Only later, once bytes have gone, is it a printer fault
+ * that the run reports and goes on past. */
+static uint8_t refuse_unopened(uint8_t status)
+{
+    const char *device = nullptr;
+
+    if (!(status & PRN_IO_ERROR) || port0->open_failure == nullptr)
+        return status;
+    const char *reason = port0->open_failure(&device);
+    if (reason == nullptr)
+        return status;
+    msg_port_cannot_open(device, reason);
+    exit(1);
+}
+
 uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
 {
     if (!port0_ready)
@@ -179,7 +205,7 @@ uint8_t printer_service(uint8_t function, uint8_t character, uint16_t port)
         return PRN_IO_ERROR; /* no printer there */
     switch (function) {
     case PRN_INIT:
-        return tell_open_failure(port0->init());
+        return tell_open_failure(refuse_unopened(port0->init()));
     case PRN_PRINT:
         return tell_open_failure(port0->print(character));
     default:
@@ -215,6 +241,28 @@ file_offset printer_service_lost(void)
 file_offset printer_service_unacknowledged(void)
 {
     return port0_ready && port0->unacknowledged != nullptr ? port0->unacknowledged() : 0;
+}
+
+bool printer_service_gone(void)
+{
+    const char *why = port0_ready && port0->gone != nullptr ? port0->gone() : nullptr;
+    if (why == nullptr)
+        return false;
+    msg_port_trouble(port0_setting, why);
+    return true;
+}
+
+size_t printer_service_interrupted(char *text, size_t size)
+{
+    const char *words =
+        port0_ready && port0->interrupted != nullptr ? port0->interrupted() : nullptr;
+    return words != nullptr ? msg_port_said_text(text, size, port0_setting, words) : 0;
+}
+
+void service_holding(void)
+{
+    flush_output();
+    status_waiting(PRN_TIMEOUT);
 }
 
 uint8_t printer_service_end(void)

@@ -124,6 +124,60 @@ TEST_F(Start, InsertedFileThatIsTheCaptureEndsTheRun)
                                 "E");
 }
 
+/* A virtual printer's files are checked the same way, by device and inode,
+ * before anything is written: its PDF, the partial job beside it, the pages
+ * in its folder. The file stays as it was. */
+TEST_F(Start, VirtualPrintersFilesAreRefusedAsScriptOrInsertedFile)
+{
+    ASSERT_EQ(mkdir(path("pages").c_str(), 0755), 0);
+    const struct {
+        const char *lpt1;
+        const char *script;
+        const char *inserted; /* nullptr: the script itself is the file */
+    } cases[] = {
+        {"escpos:job.pdf", "job.pdf", nullptr},
+        {"escp:./job.pdf", "job.pdf", nullptr},
+        {"escp:job.pdf", "hard.pdf", nullptr},
+        {"escp:job.pdf", "job.pdf.partial", nullptr},
+        {"escp:pages", "pages/page-0001.png", nullptr},
+        {"escp:job.pdf", "s", "job.pdf"},
+        {"escp:job.pdf", "s", "./job.pdf"},
+        {"escpos:job.pdf", "s", "hard.pdf"},
+        {"escp:job.pdf", "s", "job.pdf.partial"},   /* the job cut short goes nowhere */
+        {"escp:pages", "s", "pages/page-0001.png"}, /* the page this run has just made */
+    };
+    const std::string page = "\x1b@hello\f";
+    for (const auto &c : cases) {
+        write("job.pdf", "E\n");
+        write("job.pdf.partial", "E\n");
+        write("pages/page-0001.png", "E\n");
+        write("page", page);
+        ASSERT_EQ(link(path("job.pdf").c_str(), path("hard.pdf").c_str()), 0);
+        const std::string keep = c.inserted != nullptr ? c.inserted : c.script;
+        if (c.inserted != nullptr)
+            write("s", std::string("-page\n-") + c.inserted + "\n");
+        run_result result = run({c.script}, {{"ESCPRINT_LPT1", c.lpt1}});
+        EXPECT_EQ(result.status, 1) << c.lpt1 << " " << keep;
+        if (c.inserted == nullptr) {
+            EXPECT_EQ(result.out,
+                      "escprint: cannot read script '" + keep + "': input file is output file\n");
+            EXPECT_EQ(read(keep), "E\n") << c.lpt1 << " " << keep;
+        } else {
+            /* Then what became of the job cut short. */
+            EXPECT_EQ(result.out.rfind("-page\n-" + keep + "\nescprint: cannot read '" + keep +
+                                           "': input file is output file\n",
+                                       0),
+                      0u)
+                << result.out;
+            if (std::string(c.lpt1) != "escp:pages") {
+                EXPECT_EQ(read(keep), "E\n") << c.lpt1 << " " << keep;
+            }
+        }
+        EXPECT_EQ(read("job.pdf"), "E\n") << "a job cut short never takes JOB.pdf";
+        unlink(path("hard.pdf").c_str());
+    }
+}
+
 TEST_F(Start, TraceHasOneLinePerCall)
 {
     write("script", "E\n");
@@ -186,42 +240,55 @@ TEST_F(Binding, FileGetsTheBytesExactly)
                                            7));
 }
 
-TEST_F(Binding, PortThatCannotBeUsedIsAnIoErrorForEveryByteAndSaysWhyOnce)
+/* A port that cannot be opened when the run begins is a file that cannot be
+ * opened: one message naming it, with the reason and what to do, status 1,
+ * nothing sent. */
+TEST_F(Binding, PortThatCannotBeOpenedEndsTheRunBeforeAnythingIsSent)
 {
     struct {
         const char *lpt1;
-        const char *err; /* after "escprint: cannot open " */
+        const char *out; /* after "escprint: cannot open " */
     } cases[] = {
-        {"file:/dev/full", nullptr},
         {"file:no/such/dir/out.prn", "'no/such/dir/out.prn': No such file or directory"},
         {"file:script/out.prn", "'script/out.prn': Not a directory"},
         {"parport:/dev/null", "'/dev/null': not a parallel port"},
         {"parport:script", "'script': not a parallel port"},
-        {"parport:no/such/parport0", "'no/such/parport0': No such file or directory"},
-        {"lp:no/such/lp0", "'no/such/lp0': No such file or directory"},
+        {"parport:no/such/parport0", "'no/such/parport0': No such file or directory: no parallel "
+                                     "port there (is the ppdev module loaded? modprobe ppdev)"},
+        {"lp:no/such/lp0", "'no/such/lp0': No such file or directory: the printer may be switched "
+                           "off or unplugged (its device comes when it is on)"},
     };
     write("script", "E\n");
-    const char *report = "E\n"
-                         "escprint: printer fault\n  byte 0x1B (27)\n  status 0x08 (I/O error)\n"
-                         "escprint: printer fault\n  byte 0x45 (69)\n  status 0x08 (I/O error)\n";
     for (const auto &c : cases) {
         run_result result = run({"script"}, {{"ESCPRINT_LPT1", c.lpt1}});
-        EXPECT_EQ(result.status, 0) << c.lpt1;
-        EXPECT_EQ(result.out, report) << c.lpt1;
-        EXPECT_EQ(result.err, c.err == nullptr ? ""
-                                               : std::string("escprint: cannot open ") + c.err +
-                                                     "; each byte sent to the printer will be "
-                                                     "reported as an I/O error\n");
+        EXPECT_EQ(result.status, 1) << c.lpt1;
+        EXPECT_EQ(result.out, std::string("escprint: cannot open ") + c.out + "\n") << c.lpt1;
+        EXPECT_EQ(result.err, "") << c.lpt1;
     }
 }
 
+/* Once the port is open, a write that fails is the printer's fault: each
+ * byte is reported, and the run goes on. */
+TEST_F(Binding, WriteThatFailsIsAnIoErrorForEachByte)
+{
+    write("script", "E\n");
+    run_result result = run({"script"}, {{"ESCPRINT_LPT1", "file:/dev/full"}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "E\n"
+                          "escprint: printer fault\n  byte 0x1B (27)\n  status 0x08 (I/O error)\n"
+                          "escprint: printer fault\n  byte 0x45 (69)\n  status 0x08 (I/O error)\n");
+    EXPECT_EQ(result.err, "");
+}
+
 /* Root opens any device: the program runs as nobody, from a copy that
- * nobody may run wherever the build is. */
-TEST_F(Binding, DeviceTheUserMayNotWriteIsNamedWithTheReason)
+ * nobody may run wherever the build is. The message names the device's
+ * group, which the user must join. */
+TEST_F(Binding, DeviceTheUserMayNotOpenEndsTheRunAndNamesItsGroup)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, to make the device and to drop privileges";
     ASSERT_EQ(mknod(path("lp0").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0); /* as /dev/null */
+    ASSERT_EQ(chown(path("lp0").c_str(), 0, 7), 0);                          /* Debian's lp */
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     write("script", "E\n");
     ASSERT_EQ(chmod(path("script").c_str(), 0644), 0);
@@ -231,10 +298,15 @@ TEST_F(Binding, DeviceTheUserMayNotWriteIsNamedWithTheReason)
                           "--regid=nogroup --clear-groups ./escprint script >out 2>err";
     int status = system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << read("err");
-    EXPECT_EQ(read("err"), "escprint: cannot open 'lp0': Permission denied; each byte sent to the "
-                           "printer will be reported as an I/O error\n");
-    EXPECT_NE(read("out").find("  byte 0x45 (69)\n  status 0x08 (I/O error)\n"), std::string::npos);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << read("err");
+    std::string group = command_output("getent group 7 | cut -d: -f1");
+    while (!group.empty() && group.back() == '\n')
+        group.pop_back();
+    EXPECT_EQ(read("out"), "escprint: cannot open 'lp0': Permission denied: the device belongs to "
+                           "the group " +
+                               group + ", and the user must be in it (adduser USER " + group +
+                               ", then log in again)\n");
+    EXPECT_EQ(read("err"), "");
 }
 
 /* A FIFO that nobody reads yet is a printer not connected: the run says
@@ -290,11 +362,11 @@ TEST_F(Binding, SettingsThatNameNoPortEndTheRunBeforeAnythingIsSent)
     } cases[] = {
         {"lpt1.prn", "",
          "escprint: ESCPRINT_LPT1='lpt1.prn': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:QUEUE escp:DIR escp:JOB.pdf escpos:DIR "
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:[QUEUE] escp:DIR escp:JOB.pdf escpos:DIR "
          "escpos:JOB.pdf\n"},
         {"lpt:x", "",
          "escprint: ESCPRINT_LPT1='lpt:x': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:QUEUE escp:DIR escp:JOB.pdf escpos:DIR "
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:[QUEUE] escp:DIR escp:JOB.pdf escpos:DIR "
          "escpos:JOB.pdf\n"},
         {"parport:", "", "escprint: ESCPRINT_LPT1='parport:': no device after 'parport:'\n"},
         {"lp:", "", "escprint: ESCPRINT_LPT1='lp:': no device after 'lp:'\n"},
@@ -376,7 +448,7 @@ TEST_F(Binding, LostStandardOutputIsAFailureThatSaysWhy)
          "escprint: cannot open script 'nope': No such file or directory\n", nullptr},
         {"ESCPRINT_LPT1=lpt1 escprint s >/dev/full",
          "escprint: ESCPRINT_LPT1='lpt1': not a printer port; use one of file:PATH sim:PATH "
-         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:QUEUE escp:DIR escp:JOB.pdf escpos:DIR "
+         "parport:DEVICE lp:DEVICE tcp:HOST[:PORT] cups:[QUEUE] escp:DIR escp:JOB.pdf escpos:DIR "
          "escpos:JOB.pdf\n",
          nullptr},
     };

@@ -88,11 +88,14 @@ pid_t Run::start(const std::vector<std::string> &args,
     for (const auto &[name, value] : env)
         settings[name] = value;
 
-    /* The caller's environment, less what would steer the program. */
+    /* The caller's environment, less what would steer the program and
+     * what env sets (the first of two would win). */
     std::vector<std::string> environment;
-    for (char **variable = environ; *variable != nullptr; variable++)
-        if (strncmp(*variable, "ESCPRINT_", 9) != 0)
+    for (char **variable = environ; *variable != nullptr; variable++) {
+        std::string name(*variable, strcspn(*variable, "="));
+        if (strncmp(*variable, "ESCPRINT_", 9) != 0 && settings.count(name) == 0)
             environment.emplace_back(*variable);
+    }
     for (const auto &[name, value] : settings)
         if (value != unset)
             environment.push_back(name + "=" + value);

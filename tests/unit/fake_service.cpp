@@ -63,6 +63,16 @@ file_offset printer_service_unacknowledged(void)
     return 0;
 }
 
+bool printer_service_gone(void)
+{
+    return false;
+}
+
+size_t printer_service_interrupted(char *, size_t)
+{
+    return 0;
+}
+
 uint8_t printer_service_end(void)
 {
     if (end_answers.empty())

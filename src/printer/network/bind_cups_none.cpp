@@ -16,7 +16,7 @@ static constexpr printer_binding cups_slots(void)
 {
     printer_binding binding = {};
     binding.scheme = "cups";
-    binding.usage = "cups:QUEUE";
+    binding.usage = "cups:[QUEUE]";
     binding.setup = cups_setup;
     return binding;
 }

@@ -477,26 +477,6 @@ static const char *bracketed_hint(void)
     return hint;
 }
 
-/* Why a connect failed, in the few words of a wait line. */
-static const char *connect_failure(int error)
-{
-    switch (error) {
-    case 0:
-        return "not tried yet";
-    case ECONNREFUSED:
-        return "refused";
-    case ENETUNREACH:
-    case EHOSTUNREACH:
-    case EADDRNOTAVAIL:
-    case ENETDOWN:
-        return "unreachable";
-    case ETIMEDOUT:
-        return "timed out";
-    default:
-        return strerror(error);
-    }
-}
-
 /* What stops the connect, or that the printer is not reading. */
 static const char *tcp_waiting(void)
 {
@@ -504,7 +484,7 @@ static const char *tcp_waiting(void)
         return job_ended && unacknowledged_then == 0 ? msg_tcp_finishing() : "not reading";
     if (resolve_trouble != nullptr)
         return msg_tcp_no_address(host, port, resolve_trouble);
-    return msg_tcp_not_connected(tried_address, port, connect_failure(connect_error),
+    return msg_tcp_not_connected(tried_address, port, words_for_connect_error(connect_error),
                                  bracketed_hint());
 }
 

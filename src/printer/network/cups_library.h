@@ -11,18 +11,32 @@
  * Each member is libcups's function of the same name.
  */
 struct cups_library {
+    decltype(&::cupsAddOption) cupsAddOption;
+    decltype(&::cupsCancelJob2) cupsCancelJob2;
     decltype(&::cupsCreateJob) cupsCreateJob;
     decltype(&::cupsDoRequest) cupsDoRequest;
     decltype(&::cupsEncryption) cupsEncryption;
     decltype(&::cupsFinishDocument) cupsFinishDocument;
+    decltype(&::cupsFreeDests) cupsFreeDests;
+    decltype(&::cupsFreeOptions) cupsFreeOptions;
+    decltype(&::cupsGetNamedDest) cupsGetNamedDest;
+    decltype(&::cupsGetOption) cupsGetOption;
     decltype(&::cupsLastError) cupsLastError;
     decltype(&::cupsLastErrorString) cupsLastErrorString;
+    decltype(&::cupsParseOptions) cupsParseOptions;
+    decltype(&::cupsRemoveOption) cupsRemoveOption;
     decltype(&::cupsServer) cupsServer;
     decltype(&::cupsStartDocument) cupsStartDocument;
     decltype(&::cupsWriteRequestData) cupsWriteRequestData;
+    decltype(&::httpAddrFreeList) httpAddrFreeList;
+    decltype(&::httpAddrGetList) httpAddrGetList;
+    decltype(&::httpAddrLength) httpAddrLength;
     decltype(&::httpAssembleURIf) httpAssembleURIf;
     decltype(&::httpClose) httpClose;
     decltype(&::httpConnect2) httpConnect2;
+    decltype(&::httpError) httpError;
+    decltype(&::httpGetFd) httpGetFd;
+    decltype(&::httpSetTimeout) httpSetTimeout;
     decltype(&::ippAddInteger) ippAddInteger;
     decltype(&::ippAddString) ippAddString;
     decltype(&::ippAddStrings) ippAddStrings;

@@ -68,8 +68,8 @@ static uint8_t wait_for_reader(void)
 }
 
 /* Created or truncated here, not earlier, so that a run that ends before it
- * reaches the printer leaves no file behind. A path that cannot be opened is
- * a printer in error: every call says so, and the run goes on. */
+ * reaches the printer leaves no file behind. A path that cannot be opened
+ * ends the run before anything is sent (service_host.cpp). */
 static uint8_t file_init(void)
 {
     if (capture_fd >= 0)
@@ -132,6 +132,7 @@ static constexpr printer_binding file_slots(void)
     binding.scheme = "file";
     binding.usage = "file:PATH";
     binding.setup = file_setup;
+    binding.writes_into = is_file_at;
     binding.init = file_init;
     binding.print = file_print;
     binding.waiting = file_waiting;

@@ -31,8 +31,8 @@ static int device_fd = -1;
 static int open_error; /* why the device could not be opened; 0 if it was */
 static device_kind kind = DEVICE_OTHER;
 
-/* A device that is missing now may be a printer not plugged in, which the
- * run reports byte by byte; a file or a folder can never be a printer. */
+/* A device that is missing now may be a printer not plugged in, which
+ * initialising the port says; a file or a folder can never be a printer. */
 static const char *lp_setup(const char *argument)
 {
     struct stat st;
@@ -210,7 +210,7 @@ static const char *lp_open_failure(const char **device)
     if (device_fd >= 0 || open_error == 0)
         return nullptr;
     *device = device_path;
-    return strerror(open_error);
+    return reason_for_open_error(device_path, open_error, false);
 }
 
 static constexpr printer_binding lp_slots(void)

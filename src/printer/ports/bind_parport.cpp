@@ -46,14 +46,17 @@ static bool write_control(unsigned char control)
     return ioctl(port_fd, PPWCONTROL, &control) == 0;
 }
 
-/* Keeps why the port is not ours, in words, and gives it up. */
+/* Keeps why the port is not ours, in words, and gives it up; step nullptr
+ * for the open itself. */
 static bool fail_claim(const char *step, int err)
 {
-    static char reason[128];
+    static char reason[512];
 
     /* ppdev's ioctls are unknown to anything else: ENOTTY. */
     if (err == ENOTTY || err == EINVAL)
         snprintf(reason, sizeof reason, "not a parallel port");
+    else if (step == nullptr)
+        snprintf(reason, sizeof reason, "%s", reason_for_open_error(device_path, err, true));
     else
         snprintf(reason, sizeof reason, "%s%s", step, strerror(err));
     open_failure = reason;
@@ -71,7 +74,7 @@ static bool claim_port(void)
 
     port_fd = open(device_path, O_RDWR | O_CLOEXEC);
     if (port_fd < 0)
-        return fail_claim("", errno);
+        return fail_claim(nullptr, errno);
     /* Claimed once, for the whole run: the port is ours until the end. */
     if (ioctl(port_fd, PPCLAIM) != 0)
         return fail_claim("cannot claim the port: ", errno);
@@ -81,8 +84,8 @@ static bool claim_port(void)
     return true;
 }
 
-/* A device that cannot be opened or claimed is a printer in error: every
- * call says so, and the run goes on. */
+/* A device that cannot be opened or claimed ends the run before anything is
+ * sent (service_host.cpp). */
 static uint8_t parport_init(void)
 {
     unsigned char raw;

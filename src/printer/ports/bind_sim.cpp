@@ -81,6 +81,7 @@ static constexpr printer_binding sim_slots(void)
     binding.scheme = "sim";
     binding.usage = "sim:PATH";
     binding.setup = sim_setup;
+    binding.writes_into = is_file_at;
     binding.init = sim_init;
     binding.print = sim_print;
     return binding;

@@ -71,6 +71,11 @@ static const char *escpos_setup(const char *argument)
     return open_output("escpos", argument);
 }
 
+static bool virtual_writes_into(const char *argument, const struct stat *file, const char *)
+{
+    return *argument != '\0' && job_output_writes_into(argument, file);
+}
+
 static uint8_t virtual_init(void)
 {
     printer->reset();
@@ -104,6 +109,7 @@ static constexpr printer_binding virtual_slots(const char *scheme, const char *u
     binding.scheme = scheme;
     binding.usage = usage;
     binding.setup = setup;
+    binding.writes_into = virtual_writes_into;
     binding.init = virtual_init;
     binding.print = virtual_print;
     binding.finish = virtual_finish;
