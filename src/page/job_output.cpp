@@ -91,7 +91,7 @@ static const char *remove_old_pages(void)
 
 /* JOB.pdf.partial was the script or an inserted file, refused: the job,
  * cut short by that, does not take its place. */
-static bool partial_was_read;
+static thread_local bool partial_was_read;
 
 static bool is_same_file(const struct stat *a, const struct stat *b)
 {

@@ -536,7 +536,7 @@ TEST(Escpos, RefusedBarCodeSaysZintsReason)
 TEST(Escpos, UnrenderedCommandsAreNamedAndConsumeTheirParameters)
 {
     std::string bytes = "\x1b%\x01"
-                        "A\x1d(N\x02\x00xyB\n\x1bLC\x1b@"
+                        "A\x1d(N\x02\x00xy\x1d(X\x01\x00zB\n\x1bLC\x1b@"
                         "\x1bp\x00\x19\xfa\x10\x04\x01\x10\x14\x01\x00\x01\x1dr\x01\x1d"
                         "a\x00"
                         "\x1dI\x01\x1b=\x01\x1b"
@@ -545,7 +545,8 @@ TEST(Escpos, UnrenderedCommandsAreNamedAndConsumeTheirParameters)
     EXPECT_EQ(r.text, "AB\n\xe2\x96\xa1"
                       "D\n")
         << "ESC @ empties the line: C goes";
-    EXPECT_EQ(escpos_unrendered_names(), "ESC % (1), GS ( N (1)");
+    EXPECT_EQ(escpos_unrendered_names(), "ESC % (1), GS ( N (1), GS ( X (1)")
+        << "an unknown counted command is named once, by its own code";
     EXPECT_TRUE(has_note("Kanji"));
 }
 

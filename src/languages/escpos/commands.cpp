@@ -237,7 +237,10 @@ static bool admit(const reader::prefix *after, const row &command)
     return true;
 }
 
-static const row unknown_extended = {0, COUNTED, 0, NOT_RENDERED, consume, "unknown"};
+/* Reads the block of a counted command that no row has: unknown() has
+ * counted it already, by the code it came with, so it is not counted again
+ * (as "GS ( 0x00") when it is carried out. */
+static const row unknown_extended = {0, COUNTED, 0, QUIET, consume, "unknown"};
 
 static const reader::language escpos_language = {
     prefixes,
