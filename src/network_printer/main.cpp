@@ -34,23 +34,6 @@ void say(const std::string &text)
     msg_printer_say(text.c_str());
 }
 
-void thread_ends::park(void)
-{
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        done++;
-    }
-    changed.notify_all();
-    for (;;)
-        pause(); /* every signal is blocked here: until the process ends */
-}
-
-void thread_ends::wait(int count)
-{
-    std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [&] { return done >= count; });
-}
-
 static int refuse(const std::string &text)
 {
     std::lock_guard<std::mutex> hold(message_lock);

@@ -25,7 +25,6 @@ static std::condition_variable queued, taken;
 static std::deque<job> jobs;
 static bool ending;
 static std::vector<std::thread> workers;
-static thread_ends workers_ended;
 
 static thread_local int pdf_pages;
 
@@ -80,10 +79,8 @@ static void work(void)
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
         queued.wait(hold, [] { return ending || !jobs.empty(); });
-        if (jobs.empty()) {
-            hold.unlock();
-            workers_ended.park();
-        }
+        if (jobs.empty())
+            return;
         job j = std::move(jobs.front());
         jobs.pop_front();
         taken.notify_one();
@@ -114,7 +111,6 @@ void pdf_workers_stop(void)
         ending = true;
     }
     queued.notify_all();
-    workers_ended.wait(static_cast<int>(workers.size()));
     for (std::thread &worker : workers)
-        worker.detach();
+        worker.join();
 }

@@ -54,7 +54,6 @@ struct printer_slot {
 static std::vector<std::unique_ptr<printer_slot>> printers;
 static std::atomic<uint64_t> generation{0};
 static std::atomic<bool> stopping{false};
-static thread_ends printers_ended;
 
 static void wake(printer_slot &p)
 {
@@ -270,7 +269,6 @@ static void run_printer(printer_slot *p)
         serve(*p, printer, fd);
         close(fd);
     }
-    printers_ended.park();
 }
 
 static bool valid_name(const std::string &name)
@@ -380,9 +378,9 @@ void printers_stop(void)
     stopping = true;
     for (auto &p : printers)
         wake(*p);
-    printers_ended.wait(static_cast<int>(printers.size()));
     for (auto &p : printers)
-        p->thread.detach();
+        if (p->thread.joinable())
+            p->thread.join();
 }
 
 const char *condition_name(printer_condition condition)

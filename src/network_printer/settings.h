@@ -2,7 +2,6 @@
 #ifndef ESCPRINT_NETWORK_PRINTER_SETTINGS_H
 #define ESCPRINT_NETWORK_PRINTER_SETTINGS_H
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -25,24 +24,6 @@ template <typename F> std::string message(F make)
     std::lock_guard<std::mutex> hold(message_lock);
     return make();
 }
-
-/*
- * The end of a printer's or a worker's thread. The interpreters and the
- * page module keep their state in thread_local objects that are never
- * freed, so that a thread that returned would leave them unreachable: a
- * leak to the leak checker, on every stop. Such a thread says that its
- * work is done and then waits for the process's end instead.
- */
-struct thread_ends {
-    std::mutex lock;
-    std::condition_variable changed;
-    int done = 0;
-
-    /* Says done, and never returns. */
-    [[noreturn]] void park(void);
-    /* Waits until count threads have said done. */
-    void wait(int count);
-};
 
 /* Says the text on standard error, as msg_printer_say does. */
 void say(const std::string &text);
