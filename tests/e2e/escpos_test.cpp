@@ -1,6 +1,5 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -175,14 +174,6 @@ bool cut_out_lines(void)
     return true;
 }
 
-std::string read_fixture(const std::string &name)
-{
-    std::ifstream in(fixtures + "/" + name, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 text_lines lines_of_fixture(const std::string &bytes, escpos_paper paper)
 {
     first_receipt_lines = {};
@@ -215,8 +206,8 @@ TEST_F(Escpos, FixturesReadBackAndEverySymbolDecodes)
 
         /* The lines the encoder was asked for are the receipt's text lines,
          * and OCR reads those lines as the text layer says they are. */
-        text_lines lines =
-            lines_of_fixture(read_fixture(f.file), f.paper[0] == '5' ? ESCPOS_58MM : ESCPOS_80MM);
+        text_lines lines = lines_of_fixture(file_bytes(fixtures + "/" + f.file),
+                                            f.paper[0] == '5' ? ESCPOS_58MM : ESCPOS_80MM);
         for (const std::string &line : f.lines)
             EXPECT_NE(std::find(lines.texts.begin(), lines.texts.end(), line), lines.texts.end())
                 << f.file << ": " << line;

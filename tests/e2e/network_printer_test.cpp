@@ -31,20 +31,6 @@ using namespace std::string_literals;
 const std::string fixtures = ESCPOS_FIXTURES_DIR;
 const std::string examples = EXAMPLES_DIR;
 
-std::string file_bytes(const std::string &path)
-{
-    FILE *file = fopen(path.c_str(), "rb");
-    std::string bytes;
-    if (file == nullptr)
-        return bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    fclose(file);
-    return bytes;
-}
-
 std::string random_bytes(size_t size, unsigned seed)
 {
     std::mt19937 generator(seed);

@@ -43,12 +43,17 @@ void Run::write(const std::string &name, const std::string &content) const
     ASSERT_TRUE(file.good()) << name;
 }
 
-std::string Run::read(const std::string &name) const
+std::string file_bytes(const std::string &path)
 {
-    std::ifstream file(path(name), std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
+}
+
+std::string Run::read(const std::string &name) const
+{
+    return file_bytes(path(name));
 }
 
 bool Run::exists(const std::string &name) const

@@ -20,6 +20,9 @@ struct run_result {
 /* What a line of sh writes on standard output, "" when it cannot run. */
 std::string command_output(const std::string &command);
 
+/* A file's bytes, "" when it cannot be read. */
+std::string file_bytes(const std::string &path);
+
 /* The names in a directory, but for those that begin with a dot. */
 std::set<std::string> files_in(const std::string &dir);
 
