@@ -22,6 +22,7 @@
 #include "../binding.h"
 #include "../port_status.h"
 #include "../wait.h"
+#include "socket_connect.h"
 
 /* How long the end of the job waits for a word from a printer that has
  * acknowledged every byte but neither closes the connection nor says
@@ -207,15 +208,7 @@ static bool connect_once(int64_t deadline)
             connect_error = errno;
             continue;
         }
-        int err = connect(fd, address->ai_addr, address->ai_addrlen) == 0 ? 0 : errno;
-        if (err == EINPROGRESS) {
-            pollfd connecting = {fd, POLLOUT, 0};
-            socklen_t size = sizeof err;
-            if (poll(&connecting, 1, ms_until(deadline)) == 1)
-                (void)getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size);
-            else
-                err = ETIMEDOUT;
-        }
+        int err = socket_connect(fd, address->ai_addr, address->ai_addrlen, ms_until(deadline));
         connect_error = err;
         if (err == 0) {
             start_connection(fd);

@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "../binding.h"
 #include "../port_status.h"
+#include "socket_connect.h"
 
 char cups_server_words[300];
 const char *cups_server_trouble = "not tried yet";
@@ -52,16 +52,9 @@ static int why_not_connected(void)
         int fd = socket(at->addr.addr.sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
             continue;
-        int done =
-            connect(fd, &at->addr.addr, static_cast<socklen_t>(cups.httpAddrLength(&at->addr)));
-        err = done == 0 ? 0 : errno;
-        if (err == EINPROGRESS) {
-            pollfd connecting = {fd, POLLOUT, 0};
-            socklen_t length = sizeof err;
-            err = ETIMEDOUT;
-            if (poll(&connecting, 1, CUPS_CONNECT_MS) == 1)
-                (void)getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length);
-        }
+        err =
+            socket_connect(fd, &at->addr.addr,
+                           static_cast<socklen_t>(cups.httpAddrLength(&at->addr)), CUPS_CONNECT_MS);
         close(fd);
         if (err == 0)
             break;
