@@ -393,19 +393,26 @@ const char *msg_cups_cut_short(const char *queue, int job, file_offset bytes)
     return port_reason;
 }
 
-const char *msg_cups_interrupted(const char *queue, int job, int kind)
+const char *msg_cups_cancelled(const char *queue, int job)
 {
-    if (kind == 0)
-        snprintf(port_reason, sizeof port_reason,
-                 "CUPS job %s-%d cancelled: nothing of the run prints", queue, job);
-    else if (kind == 1)
-        snprintf(port_reason, sizeof port_reason,
-                 "CUPS job %s-%d not cancelled: CUPS did not answer (cancel %s-%d does it)", queue,
-                 job, queue, job);
-    else
-        snprintf(port_reason, sizeof port_reason,
-                 "CUPS job %s-%d stays with CUPS, which has every byte of the run: it prints",
-                 queue, job);
+    snprintf(port_reason, sizeof port_reason, "CUPS job %s-%d cancelled: nothing of the run prints",
+             queue, job);
+    return port_reason;
+}
+
+const char *msg_cups_not_cancelled(const char *queue, int job)
+{
+    snprintf(port_reason, sizeof port_reason,
+             "CUPS job %s-%d not cancelled: CUPS did not answer (cancel %s-%d does it)", queue, job,
+             queue, job);
+    return port_reason;
+}
+
+const char *msg_cups_handed_over(const char *queue, int job)
+{
+    snprintf(port_reason, sizeof port_reason,
+             "CUPS job %s-%d stays with CUPS, which has every byte of the run: it prints", queue,
+             job);
     return port_reason;
 }
 

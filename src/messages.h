@@ -151,9 +151,12 @@ const char *msg_cups_job_refused(const char *queue, const char *why);
 const char *msg_cups_job_lost(const char *queue, int job, const char *why, file_offset bytes);
 /* The run ended before its end: the job prints the bytes it was sent. */
 const char *msg_cups_cut_short(const char *queue, int job, file_offset bytes);
-/* What SIGINT or SIGTERM did to the job: kind 0 cancelled it, 1 could not
- * cancel it, 2 left it with CUPS, which had every byte. */
-const char *msg_cups_interrupted(const char *queue, int job, int kind);
+/* What became of the job when the run was cut off: cancelled; not
+ * cancelled, as CUPS did not answer; left with CUPS, which had every byte
+ * (SIGINT or SIGTERM after the document was closed). */
+const char *msg_cups_cancelled(const char *queue, int job);
+const char *msg_cups_not_cancelled(const char *queue, int job);
+const char *msg_cups_handed_over(const char *queue, int job);
 /* The server, as "/run/cups/cups.sock" or "HOST port N", and why it is
  * not connected, in a few words. */
 const char *msg_cups_not_connected(const char *server, const char *why);

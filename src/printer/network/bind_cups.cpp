@@ -290,11 +290,10 @@ static bool start_job(void)
     job_bytes = 0;
     paper_out_told = false;
     next_look_ms = 0;
-    snprintf(said_cancelled, sizeof said_cancelled, "%s", msg_cups_interrupted(queue, job_id, 0));
+    snprintf(said_cancelled, sizeof said_cancelled, "%s", msg_cups_cancelled(queue, job_id));
     snprintf(said_not_cancelled, sizeof said_not_cancelled, "%s",
-             msg_cups_interrupted(queue, job_id, 1));
-    snprintf(said_handed_over, sizeof said_handed_over, "%s",
-             msg_cups_interrupted(queue, job_id, 2));
+             msg_cups_not_cancelled(queue, job_id));
+    snprintf(said_handed_over, sizeof said_handed_over, "%s", msg_cups_handed_over(queue, job_id));
     cups_watch_start(cancel_job);
     return true;
 }
@@ -504,7 +503,7 @@ static const char *cups_finish(bool job_whole)
     }
     cups_server_drop(&job_line);
     if (!cups_watch_cancel(CANCEL_WAIT_MS) && lost_why != nullptr && job_id > 0)
-        said = msg_cups_interrupted(queue, job_id, 1);
+        said = msg_cups_not_cancelled(queue, job_id);
     cups_watch_release();
     cups_server_drop(&asking);
     return said;
