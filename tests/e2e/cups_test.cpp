@@ -407,9 +407,9 @@ class CupsTrouble : public Cups {
 
     /* Starts the run and gives the FIFO's writing end, once it has begun to
      * read the file. */
-    int start_feeding(pid_t *pid)
+    int start_feeding(pid_t *pid, const std::string &name = "sink")
     {
-        *pid = start({"script"}, queue());
+        *pid = start({"script"}, queue(name));
         return open(path("data").c_str(), O_WRONLY | O_CLOEXEC);
     }
 
@@ -425,10 +425,10 @@ class CupsTrouble : public Cups {
     }
 
     /* CUPS has the job, and is taking its bytes. */
-    bool job_incoming() const
+    bool job_incoming(const std::string &job = "sink-1") const
     {
-        return cups_command(server, "sh -c 'lpstat -W not-completed -o sink | grep -q sink-1'") ==
-               0;
+        return cups_command(server,
+                            "sh -c 'lpstat -W not-completed -o | grep -q \"^" + job + " \"'") == 0;
     }
 
     bool no_job_left() const
@@ -552,25 +552,35 @@ TEST_F(CupsTrouble, StoppedServerHoldsTheRunUntilItGoesOn)
 }
 
 /* SIGINT in the middle of the file cancels the job, and says so: no job is
- * left in CUPS waiting for the rest of its document. */
+ * left in CUPS waiting for the rest of its document. The words are whole
+ * for a queue of a long name too (CUPS takes up to 127 characters). */
 TEST_F(CupsTrouble, InterruptCancelsTheJobAndSaysSo)
 {
-    pid_t pid;
-    int fifo = start_feeding(&pid);
-    ASSERT_GE(fifo, 0);
-    feed(fifo, random_bytes(131072));
-    EXPECT_TRUE(eventually([this] { return job_incoming(); }));
-    /* Both blocks of the FIFO sent: the run waits for the next. */
-    std::this_thread::sleep_for(500ms);
-    kill(pid, SIGINT);
-    run_result result = wait(pid);
-    close(fifo);
-    EXPECT_EQ(result.status, 128 + SIGINT);
-    EXPECT_EQ(result.out, "@\n-data\nescprint: interrupted at offset 131072 of 'data': the bytes "
-                          "before it were taken\n"
-                          "escprint: cups:sink: CUPS job sink-1 cancelled: nothing of the run "
-                          "prints\n");
-    EXPECT_TRUE(no_job_left());
+    const std::string long_name(120, 'q');
+    ASSERT_EQ(cups_command(server, "lpadmin -p " + long_name + " -E -v socket://127.0.0.1:" +
+                                       std::to_string(port_of(listener)) + " -m raw"),
+              0);
+    int job = 0;
+    for (const std::string &name : {std::string("sink"), long_name}) {
+        SCOPED_TRACE(name);
+        const std::string id = name + "-" + std::to_string(++job);
+        pid_t pid;
+        int fifo = start_feeding(&pid, name);
+        ASSERT_GE(fifo, 0);
+        feed(fifo, random_bytes(131072));
+        EXPECT_TRUE(eventually([&] { return job_incoming(id); }));
+        /* Both blocks of the FIFO sent: the run waits for the next. */
+        std::this_thread::sleep_for(500ms);
+        kill(pid, SIGINT);
+        run_result result = wait(pid);
+        close(fifo);
+        EXPECT_EQ(result.status, 128 + SIGINT);
+        EXPECT_EQ(result.out, "@\n-data\nescprint: interrupted at offset 131072 of 'data': the "
+                              "bytes before it were taken\nescprint: cups:" +
+                                  name + ": CUPS job " + id +
+                                  " cancelled: nothing of the run prints\n");
+        EXPECT_TRUE(no_job_left());
+    }
     EXPECT_TRUE(printed().empty());
 }
 

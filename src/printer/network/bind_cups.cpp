@@ -60,8 +60,10 @@ static bool paper_out_told;
 static char state_message[256]; /* CUPS's printer-state-message */
 static const char *wait_reason; /* the last time-out's, for cups_waiting */
 
-/* What the signal handler picks from, made while the job is started. */
-static char said_cancelled[160], said_not_cancelled[160], said_handed_over[160];
+/* What the signal handler picks from, made while the job is started: as
+ * long as the messages' own texts, which name the queue (up to 127
+ * characters in CUPS) as often as twice. */
+static char said_cancelled[512], said_not_cancelled[512], said_handed_over[512];
 
 /* The document's bytes, once written, cannot be taken back: a server that
  * is late with them holds the run. */
