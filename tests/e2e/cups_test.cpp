@@ -218,8 +218,7 @@ TEST_F(Cups, DisabledQueueHoldsTheRunUntilItIsEnabled)
     write("data", data);
     ASSERT_EQ(cups_command(server, "cupsdisable -r 'for the test' sink"), 0);
     pid_t pid = start({"script"}, queue());
-    for (int tries = 0; tries < 150 && read(".stderr").empty(); tries++)
-        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(eventually([this] { return !read(".stderr").empty(); }));
     std::string noted = read(".stderr");
     EXPECT_NE(noted.find("escprint: waiting for printer (job sink-"), std::string::npos) << noted;
     EXPECT_NE(noted.find(" stopped: for the test) "), std::string::npos) << noted;
@@ -248,8 +247,7 @@ TEST_F(Cups, ServerThatCannotBeReachedHoldsTheRunAndSaysWhy)
         std::map<std::string, std::string> env = queue();
         env["CUPS_SERVER"] = c.server;
         pid_t pid = start({"script"}, env);
-        for (int tries = 0; tries < 150 && read(".stderr").empty(); tries++)
-            std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(eventually([this] { return !read(".stderr").empty(); }));
         kill(pid, SIGTERM);
         run_result result = wait(pid);
         EXPECT_EQ(result.status, 128 + SIGTERM);
