@@ -23,9 +23,10 @@ void guard_standard_streams(void);
  * writes into, replaces or removes (a capture, a trace, a virtual printer's
  * PDF, its partial job or its pages): the same file, by device and inode,
  * or, while a capture does not exist yet, the same name. Reading it would
- * read back what the run sends, or lose the file to the job. Before the port is initialised it
- * answers for the file that initialising it would create or truncate, and opens nothing; a setting
- * that names no port ends the run there, as it would at initialisation.
+ * read back what the run sends, or lose the file to the job. Before the
+ * port is initialised it answers for the file that initialising it would
+ * create or truncate, and opens nothing; a setting that names no port ends
+ * the run there, as it would at initialisation.
  * On a POSIX host character devices are never that file: reading a
  * terminal or the null device reads nothing back. On MS-DOS the printer
  * devices (PRN, LPT1, ...) are: the port is the printer itself. */
