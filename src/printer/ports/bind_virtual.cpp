@@ -23,11 +23,10 @@
 
 static const interpreter *printer; /* the one that setup chose */
 
-static const char *open_output(const char *scheme, const char *argument)
+/* After job_output_check has taken argument and a printer is chosen. */
+static const char *open_output(const char *argument)
 {
-    const char *reason = job_output_check(scheme, argument);
-    if (reason == nullptr)
-        reason = job_output_open(argument);
+    const char *reason = job_output_open(argument);
     if (reason == nullptr)
         printer->on_page(job_output_keep_page);
     return reason;
@@ -51,7 +50,7 @@ static const char *escp_setup(const char *argument)
     if (paper < 0)
         return msg_escp_bad_paper(getenv("ESCPRINT_ESCP_PAPER"));
     printer = interpreter_choose(kind, papers[paper]);
-    return open_output("escp", argument);
+    return open_output(argument);
 }
 
 /* ESCPRINT_ESCPOS_PAPER: 80 (mm, the default) or 58. */
@@ -68,7 +67,7 @@ static const char *escpos_setup(const char *argument)
     if (paper < 0)
         return msg_escpos_bad_paper(getenv("ESCPRINT_ESCPOS_PAPER"));
     printer = interpreter_choose(kinds[paper], nullptr);
-    return open_output("escpos", argument);
+    return open_output(argument);
 }
 
 static bool virtual_writes_into(const char *argument, const struct stat *file, const char *)
