@@ -112,6 +112,20 @@ static bool keep_page(void)
     return true;
 }
 
+bool make_folder(const std::string &path, std::string *why)
+{
+    struct stat st;
+    const char *folder = path.c_str();
+    int err = mkdir(folder, 0755) != 0 && errno != EEXIST ? errno
+              : stat(folder, &st) != 0                    ? errno
+              : !S_ISDIR(st.st_mode)                      ? ENOTDIR
+              : access(folder, W_OK | X_OK) != 0          ? errno
+                                                          : 0;
+    if (err != 0)
+        *why = message([&] { return msg_printer_jobs_folder(folder, err); });
+    return err == 0;
+}
+
 bool job_begin(job *j, const interpreter *printer, std::string *why)
 {
     clock_gettime(CLOCK_REALTIME, &j->started);

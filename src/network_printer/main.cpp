@@ -11,12 +11,12 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "../messages.h"
 #include "../platform.h"
+#include "job.h"
 #include "network_printer.h"
 #include "pdf_worker.h"
 #include "settings.h"
@@ -51,26 +51,6 @@ static bool number(const char *text, long low, long high, long *value)
         return false;
     *value = n;
     return true;
-}
-
-/* The jobs' folder: made if it is not there, and one that this program
- * can write in. */
-static bool jobs_folder_usable(std::string *why)
-{
-    struct stat st;
-    if (mkdir(settings.jobs.c_str(), 0755) != 0 && errno != EEXIST) {
-        int err = errno;
-        *why = message([&] { return msg_printer_jobs_folder(settings.jobs.c_str(), err); });
-        return false;
-    }
-    const char *folder = settings.jobs.c_str();
-    int err = stat(folder, &st) != 0             ? errno
-              : !S_ISDIR(st.st_mode)             ? ENOTDIR
-              : access(folder, W_OK | X_OK) != 0 ? errno
-                                                 : 0;
-    if (err != 0)
-        *why = message([&] { return msg_printer_jobs_folder(settings.jobs.c_str(), err); });
-    return err == 0;
 }
 
 int main(int argc, char **argv)
@@ -143,7 +123,7 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
 
     std::string why;
-    if (!jobs_folder_usable(&why))
+    if (!make_folder(settings.jobs, &why))
         return refuse(why);
     for (const std::string &printer : printers)
         if (!printers_add(printer, &why))

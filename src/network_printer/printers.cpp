@@ -16,7 +16,6 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -300,16 +299,8 @@ static bool choose_kind(printer_slot &p)
 static bool open_folder(printer_slot &p, std::string *why)
 {
     p.folder = settings.jobs + "/" + p.name;
-    if (mkdir(p.folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        int err = errno;
-        *why = message([&] { return msg_printer_jobs_folder(p.folder.c_str(), err); });
+    if (!make_folder(p.folder, why))
         return false;
-    }
-    if (access(p.folder.c_str(), W_OK | X_OK) != 0) {
-        int err = errno;
-        *why = message([&] { return msg_printer_jobs_folder(p.folder.c_str(), err); });
-        return false;
-    }
     std::vector<int> numbers = job_numbers(p.folder);
     p.jobs.assign(numbers.begin(), numbers.end());
     if (!numbers.empty()) {
