@@ -13,13 +13,10 @@
 #include <unistd.h>
 
 #include "../messages.h"
+#include "../page/job_output.h"
 #include "../page/png_page.h"
 #include "json.h"
 #include "settings.h"
-
-/* As escprint's own virtual printers: a stream that runs away (form feeds
- * without end) stops filling the disk here, and the names sort. */
-static const int PAGE_LIMIT = 9999;
 
 /* The job whose pages the printer of this thread hands over. */
 static thread_local job *current;
