@@ -87,9 +87,9 @@ int main(int argc, char **argv)
             arg.resize(equals);
         } else if (i + 1 < argc) {
             value = argv[++i];
-        } else {
-            return refuse(message([&] { return msg_printer_needs_value(arg.c_str()); }));
         }
+        if (value.empty()) /* --jobs= and --jobs "" give none, as a --jobs at the end */
+            return refuse(message([&] { return msg_printer_needs_value(arg.c_str()); }));
         bool good = true;
         if (arg == "--jobs")
             settings.jobs = value;
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
             good = number(value.c_str(), 1, 1 << 20, &limit);
         else
             return refuse(message([&] { return msg_printer_bad_option(arg.c_str()); }));
-        if (!good || value.empty())
+        if (!good)
             return refuse(
                 message([&] { return msg_printer_bad_number(arg.c_str(), value.c_str()); }));
     }

@@ -703,6 +703,8 @@ TEST_F(NetworkPrinter, RefusedAtStart)
         {{"--idle", "0"}, "--idle '0'"},
         {{"--colour", "red"}, "--colour"},
         {{"--jobs"}, "--jobs needs a value"},
+        {{"--jobs="}, "--jobs needs a value"},
+        {{"--web", ""}, "--web needs a value"},
     };
     for (const refusal &c : cases) {
         SCOPED_TRACE(c.named);
