@@ -13,13 +13,10 @@
 #include <unistd.h>
 
 #include "../messages.h"
+#include "../page/job_output.h"
 #include "../page/png_page.h"
 #include "json.h"
 #include "settings.h"
-
-/* As escprint's own virtual printers: a stream that runs away (form feeds
- * without end) stops filling the disk here, and the names sort. */
-static const int PAGE_LIMIT = 9999;
 
 /* The job whose pages the printer of this thread hands over. */
 static thread_local job *current;
@@ -110,6 +107,20 @@ static bool keep_page(void)
     }
     j.pages++;
     return true;
+}
+
+bool make_folder(const std::string &path, std::string *why)
+{
+    struct stat st;
+    const char *folder = path.c_str();
+    int err = mkdir(folder, 0755) != 0 && errno != EEXIST ? errno
+              : stat(folder, &st) != 0                    ? errno
+              : !S_ISDIR(st.st_mode)                      ? ENOTDIR
+              : access(folder, W_OK | X_OK) != 0          ? errno
+                                                          : 0;
+    if (err != 0)
+        *why = message([&] { return msg_printer_jobs_folder(folder, err); });
+    return err == 0;
 }
 
 bool job_begin(job *j, const interpreter *printer, std::string *why)

@@ -31,6 +31,11 @@ struct job {
     std::vector<std::string> notes;
 };
 
+/* Makes the folder if it is not there, and checks that it is one this
+ * program can make jobs in: a folder, writable and searchable. False, with
+ * *why set to what the user is told, for any other. */
+bool make_folder(const std::string &path, std::string *why);
+
 /* Makes the job's folder and job.bin; the printer's interpreter is told to
  * hand its pages to the job. False, with *why set, when the folder or
  * job.bin cannot be made. job.json comes at the end (job_json gives it

@@ -11,12 +11,12 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "../messages.h"
 #include "../platform.h"
+#include "job.h"
 #include "network_printer.h"
 #include "pdf_worker.h"
 #include "settings.h"
@@ -53,26 +53,6 @@ static bool number(const char *text, long low, long high, long *value)
     return true;
 }
 
-/* The jobs' folder: made if it is not there, and one that this program
- * can write in. */
-static bool jobs_folder_usable(std::string *why)
-{
-    struct stat st;
-    if (mkdir(settings.jobs.c_str(), 0755) != 0 && errno != EEXIST) {
-        int err = errno;
-        *why = message([&] { return msg_printer_jobs_folder(settings.jobs.c_str(), err); });
-        return false;
-    }
-    const char *folder = settings.jobs.c_str();
-    int err = stat(folder, &st) != 0             ? errno
-              : !S_ISDIR(st.st_mode)             ? ENOTDIR
-              : access(folder, W_OK | X_OK) != 0 ? errno
-                                                 : 0;
-    if (err != 0)
-        *why = message([&] { return msg_printer_jobs_folder(settings.jobs.c_str(), err); });
-    return err == 0;
-}
-
 int main(int argc, char **argv)
 {
     guard_standard_streams();
@@ -107,9 +87,9 @@ int main(int argc, char **argv)
             arg.resize(equals);
         } else if (i + 1 < argc) {
             value = argv[++i];
-        } else {
-            return refuse(message([&] { return msg_printer_needs_value(arg.c_str()); }));
         }
+        if (value.empty()) /* --jobs= and --jobs "" give none, as a --jobs at the end */
+            return refuse(message([&] { return msg_printer_needs_value(arg.c_str()); }));
         bool good = true;
         if (arg == "--jobs")
             settings.jobs = value;
@@ -123,7 +103,7 @@ int main(int argc, char **argv)
             good = number(value.c_str(), 1, 1 << 20, &limit);
         else
             return refuse(message([&] { return msg_printer_bad_option(arg.c_str()); }));
-        if (!good || value.empty())
+        if (!good)
             return refuse(
                 message([&] { return msg_printer_bad_number(arg.c_str(), value.c_str()); }));
     }
@@ -143,7 +123,7 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
 
     std::string why;
-    if (!jobs_folder_usable(&why))
+    if (!make_folder(settings.jobs, &why))
         return refuse(why);
     for (const std::string &printer : printers)
         if (!printers_add(printer, &why))

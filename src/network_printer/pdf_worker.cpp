@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "../messages.h"
+#include "../page/job_output.h"
 #include "../page/pdf_job.h"
 #include "network_printer.h"
 #include "settings.h"
 
 /* How many jobs the workers may be behind before a printer waits. */
 static const size_t QUEUE_BOUND = 256;
-
-/* As the printer's own pages stop (job.cpp). */
-static const int PAGE_LIMIT = 9999;
 
 static std::mutex lock;
 static std::condition_variable queued, taken;

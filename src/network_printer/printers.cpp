@@ -16,7 +16,6 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -45,8 +44,9 @@ struct printer_slot {
     std::atomic<int> condition{CONDITION_READY};
     std::mutex jobs_lock;
     std::deque<int> jobs; /* the numbers kept, oldest first */
-    int receiving = 0;    /* the job in progress, whose job.json comes at its end */
-    std::string receiving_json;
+    /* The job in progress as it now stands, number 0 for none: its
+     * job.json comes at its end, and the API's is made of this copy. */
+    job receiving;
     int next_number = 1;
     std::thread thread;
 };
@@ -131,12 +131,16 @@ static bool begin_job(printer_slot &p, const interpreter *printer, job *j, const
     return true;
 }
 
-/* The job in progress as the API shows it; number 0 when it is done. */
+/* The job in progress as the API shows it, nullptr when it is done. A
+ * copy on every read: its JSON is made only when the API asks, and the
+ * copy's strings keep their buffers from one read to the next. */
 static void show_receiving(printer_slot &p, const job *j)
 {
     std::lock_guard<std::mutex> hold(p.jobs_lock);
-    p.receiving = j != nullptr ? j->number : 0;
-    p.receiving_json = j != nullptr ? job_json(*j) : "";
+    if (j != nullptr)
+        p.receiving = *j;
+    else
+        p.receiving.number = 0;
 }
 
 /* One connection: the job from its first byte to the sender's close, the
@@ -300,16 +304,8 @@ static bool choose_kind(printer_slot &p)
 static bool open_folder(printer_slot &p, std::string *why)
 {
     p.folder = settings.jobs + "/" + p.name;
-    if (mkdir(p.folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        int err = errno;
-        *why = message([&] { return msg_printer_jobs_folder(p.folder.c_str(), err); });
+    if (!make_folder(p.folder, why))
         return false;
-    }
-    if (access(p.folder.c_str(), W_OK | X_OK) != 0) {
-        int err = errno;
-        *why = message([&] { return msg_printer_jobs_folder(p.folder.c_str(), err); });
-        return false;
-    }
     std::vector<int> numbers = job_numbers(p.folder);
     p.jobs.assign(numbers.begin(), numbers.end());
     if (!numbers.empty()) {
@@ -466,10 +462,14 @@ bool printer_receiving(const std::string &name, int number, std::string *json)
     printer_slot *p = find(name);
     if (p == nullptr)
         return false;
-    std::lock_guard<std::mutex> hold(p->jobs_lock);
-    if (p->receiving == 0 || p->receiving != number)
-        return false;
-    *json = p->receiving_json;
+    job now;
+    {
+        std::lock_guard<std::mutex> hold(p->jobs_lock);
+        if (p->receiving.number == 0 || p->receiving.number != number)
+            return false;
+        now = p->receiving;
+    }
+    *json = job_json(now);
     return true;
 }
 

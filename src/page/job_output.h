@@ -18,6 +18,10 @@ struct stat;
  *   is left as it was; a job that could not be written is not kept at all.
  */
 
+/* The most pages a job keeps (page-9999.png): no page after it is written.
+ * escprint-printer's jobs stop at the same page. */
+extern const int PAGE_LIMIT;
+
 /* Checks the binding's argument (the text after scheme's colon) before
  * anything is made: nullptr, or why it names no folder or file. */
 const char *job_output_check(const char *scheme, const char *argument);

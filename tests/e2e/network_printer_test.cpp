@@ -681,6 +681,10 @@ TEST_F(NetworkPrinter, RefusedAtStart)
     int taken = listen_loopback();
     std::string taken_port = std::to_string(port_of(taken));
     write("a-file", "");
+    /* A file where a printer's jobs' folder goes, searchable as a folder. */
+    ASSERT_EQ(mkdir(path("jobs").c_str(), 0755), 0);
+    write("jobs/x", "");
+    ASSERT_EQ(chmod(path("jobs/x").c_str(), 0755), 0);
     struct refusal {
         std::vector<std::string> args;
         std::string named;
@@ -690,6 +694,7 @@ TEST_F(NetworkPrinter, RefusedAtStart)
          "--web 127.0.0.1:" + taken_port},
         {{"r=dotmatrix@127.0.0.1:0"}, "kind 'dotmatrix'"},
         {{"--jobs", "a-file/jobs", "r=escpos@127.0.0.1:0"}, "a-file/jobs"},
+        {{"x=escpos@127.0.0.1:0"}, "jobs/x"},
         {{"bad/name=escpos@127.0.0.1:0"}, "bad/name"},
         {{"r=escpos@::1:9100"}, "'::1:9100'"},
         {{"r=escpos@127.0.0.1:70000"}, "127.0.0.1:70000"},
@@ -698,6 +703,8 @@ TEST_F(NetworkPrinter, RefusedAtStart)
         {{"--idle", "0"}, "--idle '0'"},
         {{"--colour", "red"}, "--colour"},
         {{"--jobs"}, "--jobs needs a value"},
+        {{"--jobs="}, "--jobs needs a value"},
+        {{"--web", ""}, "--web needs a value"},
     };
     for (const refusal &c : cases) {
         SCOPED_TRACE(c.named);
