@@ -109,6 +109,18 @@ static int take_number(printer_slot &p)
     return number;
 }
 
+/* The job in progress as the API shows it, nullptr when it is done. A
+ * copy on every read: its JSON is made only when the API asks, and the
+ * copy's strings keep their buffers from one read to the next. */
+static void show_receiving(printer_slot &p, const job *j)
+{
+    std::lock_guard<std::mutex> hold(p.jobs_lock);
+    if (j != nullptr)
+        p.receiving = *j;
+    else
+        p.receiving.number = 0;
+}
+
 /* The job's first byte came: its folder, and the printer powered on. */
 static bool begin_job(printer_slot &p, const interpreter *printer, job *j, const std::string &peer,
                       int condition)
@@ -127,20 +139,11 @@ static bool begin_job(printer_slot &p, const interpreter *printer, job *j, const
     printer->reset();
     if (printer->set_condition != nullptr)
         printer->set_condition(static_cast<printer_condition>(condition));
+    /* Shown before the count goes up: a page that asks in between would
+     * see the count without the job, and not ask again until the job's end. */
+    show_receiving(p, j);
     generation++;
     return true;
-}
-
-/* The job in progress as the API shows it, nullptr when it is done. A
- * copy on every read: its JSON is made only when the API asks, and the
- * copy's strings keep their buffers from one read to the next. */
-static void show_receiving(printer_slot &p, const job *j)
-{
-    std::lock_guard<std::mutex> hold(p.jobs_lock);
-    if (j != nullptr)
-        p.receiving = *j;
-    else
-        p.receiving.number = 0;
 }
 
 /* One connection: the job from its first byte to the sender's close, the
