@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #include "pdf_worker.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <fcntl.h>
@@ -59,8 +60,13 @@ static void make_pdf(job &j)
         while ((n = read(bin, buffer, sizeof buffer)) > 0)
             for (ssize_t i = 0; i < n; i++)
                 printer->byte(buffer[i]);
+        int read_err = n < 0 ? errno : 0;
         printer->end();
-        err = pdf_job_close(path.c_str());
+        /* A job.bin that could not be read to its end makes no job.pdf:
+         * one of part of the job would pass for the whole. */
+        err = pdf_job_close(read_err == 0 ? path.c_str() : nullptr);
+        if (err == 0)
+            err = read_err;
     }
     close(bin);
     j.pdf = err == 0 ? "made" : "failed";
