@@ -178,11 +178,6 @@ bool print_and_reverse_lines(uint8_t, const uint8_t *p, int)
     return print_line(0) && feed(-p[0] * printer.line_spacing);
 }
 
-bool partial_cut(uint8_t, const uint8_t *, int)
-{
-    return (line_empty() || print_line(printer.line_spacing)) && end_receipt();
-}
-
 /* GS P x y: a unit of 1/x inch across and 1/y down; 0 keeps the printer's
  * own, a dot. */
 bool motion_units(uint8_t, const uint8_t *p, int)
@@ -228,6 +223,12 @@ bool gs_paper_command(uint8_t, const uint8_t *p, int)
         unrendered("GS V " + std::to_string(p[0]));
         return true;
     }
+}
+
+/* ESC i and ESC m: the partial cuts, drawn as GS V cuts. */
+bool partial_cut(uint8_t, const uint8_t *, int)
+{
+    return cut();
 }
 
 } // namespace receipt
