@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: Apache-2.0 */
-#ifndef ESCPRINT_PRINTER_JOB_OUTPUT_H
-#define ESCPRINT_PRINTER_JOB_OUTPUT_H
+#ifndef ESCPRINT_PAGE_JOB_OUTPUT_H
+#define ESCPRINT_PAGE_JOB_OUTPUT_H
 
 struct stat;
 

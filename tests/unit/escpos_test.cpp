@@ -583,6 +583,32 @@ TEST(Escpos, TwoDimensionalCodesAreDrawn)
     EXPECT_TRUE(has_note("QR model 1 is drawn as model 2"));
 }
 
+/* A code's settings last until ESC @ or the next job, each of them: a job
+ * that sets one leaves the next job the code as at power on. */
+TEST(Escpos, TwoDimensionalSettingsEndWithTheJob)
+{
+    struct setting {
+        char cn;
+        std::string bytes;
+    };
+    const setting settings[] = {
+        {'0', "\x1d(k\x04\x00"
+              "0E04"s}, /* PDF417 error level 4 */
+        {'5', "\x1d(k\x03\x00"
+              "5D\x08"s}, /* Aztec code, 8 dots a module */
+        {'6', "\x1d(k\x03\x00"
+              "6C\x08"s}, /* Data Matrix, 8 dots a module */
+    };
+    for (const setting &s : settings) {
+        std::string code = "\x1d(k\x08\x00"s + s.cn + "P0HELLO\x1d(k\x03\x00"s + s.cn + "Q0";
+        std::vector<bool> fresh = print(code).at(0).ink;
+        std::vector<bool> set = print(s.bytes + code).at(0).ink;
+        EXPECT_TRUE(set != fresh) << s.cn << ": the setting draws the code otherwise";
+        EXPECT_TRUE(print(code).at(0).ink == fresh) << s.cn << ": the next job";
+        EXPECT_TRUE(print(s.bytes + "\x1b@" + code).at(0).ink == fresh) << s.cn << ": after ESC @";
+    }
+}
+
 /* Page mode: the data goes where GS $ and ESC W place it, lines wrap in
  * the area, and FF prints the page and returns to standard mode below it. */
 TEST(Escpos, PageModePlacesAndFfEndsThePage)

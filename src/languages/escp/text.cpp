@@ -391,14 +391,6 @@ void tab(void)
     }
 }
 
-/* Stops in columns of the pitch in force, rising (the table's list). */
-static void set_tabs(const uint8_t *stops, int count)
-{
-    printer.tab_count = 0;
-    for (int i = 0; i < count; i++)
-        printer.tab_stops[printer.tab_count++] = stops[i] * pitch();
-}
-
 static bool take_character(uint8_t byte)
 {
     print_character(byte);
@@ -410,25 +402,6 @@ bool print_characters(uint8_t, const uint8_t *p, int)
 {
     take_data(word(p), take_character);
     return true;
-}
-
-/* ESC R n: a set the class does not have is ignored. */
-static void select_international(uint8_t n)
-{
-    for (int i = 0; i < international_set_count; i++)
-        if (international_sets[i].number == n &&
-            (international_sets[i].classes & printer.printer_class))
-            printer.international = i;
-}
-
-/* ESC t n: 0 to 3, or '0' to '3'; an FX has the italic and graphics
- * tables only. */
-static void select_table(uint8_t n)
-{
-    int table = n >= '0' ? n - '0' : n;
-    int tables = printer.printer_class == CLASS_FX ? 2 : 4;
-    if (table >= 0 && table < tables)
-        printer.table = table;
 }
 
 /* ESC ( t nL nH d1 d2 d3: table d1 becomes the table d2 d3 registers. */
@@ -568,9 +541,12 @@ bool upper_codes_control(uint8_t, const uint8_t *, int)
     return true;
 }
 
+/* ESC D: stops in columns of the pitch in force, rising (the table's list). */
 bool horizontal_tabs(uint8_t, const uint8_t *p, int count)
 {
-    set_tabs(p, count);
+    printer.tab_count = 0;
+    for (int i = 0; i < count; i++)
+        printer.tab_stops[printer.tab_count++] = p[i] * pitch();
     return true;
 }
 
@@ -671,15 +647,24 @@ bool justification(uint8_t, const uint8_t *p, int)
     return true;
 }
 
+/* ESC R n: a set the class does not have is ignored. */
 bool international(uint8_t, const uint8_t *p, int)
 {
-    select_international(p[0]);
+    for (int i = 0; i < international_set_count; i++)
+        if (international_sets[i].number == p[0] &&
+            (international_sets[i].classes & printer.printer_class))
+            printer.international = i;
     return true;
 }
 
+/* ESC t n: 0 to 3, or '0' to '3'; an FX has the italic and graphics
+ * tables only. */
 bool character_table(uint8_t, const uint8_t *p, int)
 {
-    select_table(p[0]);
+    int table = p[0] >= '0' ? p[0] - '0' : p[0];
+    int tables = printer.printer_class == CLASS_FX ? 2 : 4;
+    if (table >= 0 && table < tables)
+        printer.table = table;
     return true;
 }
 

@@ -121,10 +121,9 @@ static bool take_definition(uint8_t byte)
     return ++next_code <= last_code;
 }
 
-/* ESC & 0 n m: the characters n to m, each with its header and pattern;
- * ESC % n: bit 0 selects them; ESC : 0 n 0: the printer's own characters
- * copied into them. */
 /* The handlers of the downloaded characters, each named in its row. */
+
+/* ESC & 0 n m: the characters n to m, each with its header and pattern. */
 bool define_characters(uint8_t, const uint8_t *p, int)
 {
     next_code = p[1];
@@ -135,6 +134,7 @@ bool define_characters(uint8_t, const uint8_t *p, int)
     return true;
 }
 
+/* ESC % n: bit 0 selects the downloaded characters. */
 bool select_user_characters(uint8_t, const uint8_t *p, int)
 {
     printer.user_defined = p[0] & 1;

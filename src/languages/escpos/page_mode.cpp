@@ -79,18 +79,20 @@ bool standard_mode(uint8_t, const uint8_t *, int)
     return !printer.page_mode || leave();
 }
 
-bool form_feed(uint8_t, const uint8_t *, int) /* FF: in standard mode, nothing */
+/* FF: in standard mode, nothing. */
+bool form_feed(uint8_t, const uint8_t *, int)
 {
     return !printer.page_mode || leave();
 }
 
-bool print_page_data(uint8_t, const uint8_t *, int) /* ESC FF: the page is on the paper already */
+/* ESC FF: the page is on the paper already. */
+bool print_page_data(uint8_t, const uint8_t *, int)
 {
     return !printer.page_mode || place_line();
 }
 
-bool cancel_page_data(uint8_t, const uint8_t *,
-                      int) /* CAN: page-mode data cannot be taken off the paper */
+/* CAN: page-mode data cannot be taken off the paper. */
+bool cancel_page_data(uint8_t, const uint8_t *, int)
 {
     if (printer.page_mode)
         unrendered("CAN");

@@ -109,8 +109,8 @@ int area_width(void)
 int justified(int width)
 {
     int room = area_width() - width;
-    if (room <= 0 || printer.justification == 0 ||
-        printer.page_mode) /* ESC a is for standard mode */
+    /* ESC a is for standard mode */
+    if (room <= 0 || printer.justification == 0 || printer.page_mode)
         return area_left();
     return area_left() + (printer.justification == 1 ? room / 2 : room);
 }
@@ -139,7 +139,6 @@ void draw_dots(int x, int y, int width, int height, const uint8_t *dots, bool up
     }
 }
 
-/* ESC 2, ESC 3, ESC J, ESC K, ESC d, ESC e, ESC i, ESC m, LF. */
 /* The handlers of the paper's commands, each named in its row. */
 bool default_line_spacing(uint8_t, const uint8_t *, int)
 {
@@ -163,7 +162,8 @@ bool print_and_feed(uint8_t, const uint8_t *p, int)
     return print_line(down(p[0]));
 }
 
-bool print_and_reverse_feed(uint8_t, const uint8_t *p, int) /* print, then back */
+/* ESC K: print, then back. */
+bool print_and_reverse_feed(uint8_t, const uint8_t *p, int)
 {
     return print_line(0) && feed(-down(p[0]));
 }
@@ -176,11 +176,6 @@ bool print_and_feed_lines(uint8_t, const uint8_t *p, int)
 bool print_and_reverse_lines(uint8_t, const uint8_t *p, int)
 {
     return print_line(0) && feed(-p[0] * printer.line_spacing);
-}
-
-bool partial_cut(uint8_t, const uint8_t *, int)
-{
-    return (line_empty() || print_line(printer.line_spacing)) && end_receipt();
 }
 
 /* GS P x y: a unit of 1/x inch across and 1/y down; 0 keeps the printer's
@@ -228,6 +223,12 @@ bool gs_paper_command(uint8_t, const uint8_t *p, int)
         unrendered("GS V " + std::to_string(p[0]));
         return true;
     }
+}
+
+/* ESC i and ESC m: the partial cuts, drawn as GS V cuts. */
+bool partial_cut(uint8_t, const uint8_t *, int)
+{
+    return cut();
 }
 
 } // namespace receipt

@@ -264,14 +264,16 @@ struct code_2d {
     uint8_t cn;
     bool variant; /* micro QR, truncated PDF417 */
 };
+/* The codes as at power on, which ESC @ and every job start from. */
+static const std::array<code_2d, 5> codes_at_power_on = {{
+    {"PDF417", "", 3, 0, 0, 0, 48, false},
+    {"QR code", "", 3, 2, 0, 0, 49, false},
+    {"MaxiCode", "", 2, 0, 0, 0, 50, false},
+    {"Aztec code", "", 3, 0, 0, 0, 53, false},
+    {"Data Matrix", "", 3, 0, 0, 0, 54, false},
+}};
 static thread_local std::array<code_2d, 5> &codes =
-    thread_object<std::array<code_2d, 5>>(std::array<code_2d, 5>{{
-        {"PDF417", "", 3, 0, 0, 0, 48, false},
-        {"QR code", "", 3, 2, 0, 0, 49, false},
-        {"MaxiCode", "", 2, 0, 0, 0, 50, false},
-        {"Aztec code", "", 3, 0, 0, 0, 53, false},
-        {"Data Matrix", "", 3, 0, 0, 0, 54, false},
-    }});
+    thread_object<std::array<code_2d, 5>>(codes_at_power_on);
 
 /* ESC Z's symbol, apart from GS ( k's stored ones: GS Z chooses its kind. */
 static thread_local code_2d &esc_z =
@@ -285,15 +287,9 @@ void symbol_defaults(void)
     printer.bar_module = 3;
     printer.hri_position = 0;
     printer.hri_font_b = false;
-    codes[0].module = 3;
-    codes[1].module = 3;
-    codes[1].level = 2;
-    for (code_2d &c : codes) {
-        c.option = c.rows = 0;
-        c.variant = false;
-        c.data.clear();
-        c.data.shrink_to_fit();
-    }
+    codes = codes_at_power_on;
+    for (code_2d &c : codes)
+        c.data.shrink_to_fit(); /* the job's data need not outlast it */
 }
 
 static bool print_2d(code_2d &c)
