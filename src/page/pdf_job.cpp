@@ -25,19 +25,23 @@ static thread_local int failure;     /* the errno of the job's first failure, or
 static thread_local int write_errno; /* of the write that cairo was told failed */
 static thread_local bool sync_to_disk = true;
 
-static cairo_status_t write_out(void *, const unsigned char *data, unsigned int length)
-{
-    if (fwrite(data, 1, length, file) == length)
-        return CAIRO_STATUS_SUCCESS;
-    write_errno = errno != 0 ? errno : EIO;
-    return CAIRO_STATUS_WRITE_ERROR;
-}
-
 /* Keeps the first failure: what comes after it is its consequence. */
 static void note_failure(int err)
 {
     if (failure == 0)
         failure = err;
+}
+
+/* A failed write is the job's failure here and now: cairo does not pass
+ * every one on (not one while it writes the fonts at the job's end). */
+static cairo_status_t write_out(void *, const unsigned char *data, unsigned int length)
+{
+    errno = 0;
+    if (fwrite(data, 1, length, file) == length)
+        return CAIRO_STATUS_SUCCESS;
+    write_errno = errno != 0 ? errno : EIO;
+    note_failure(write_errno);
+    return CAIRO_STATUS_WRITE_ERROR;
 }
 
 static void note_cairo_status(void)
