@@ -43,6 +43,22 @@ static thread_local unsigned inks_used;
 static thread_local std::vector<page_text_run> &text_runs =
     thread_object<std::vector<page_text_run>>();
 
+/* The placings' shapes: bits alike, number alike, found by a hash of the
+ * bits and a chain of the shapes of the same hash. */
+static thread_local bool keeping_placings;
+static thread_local std::vector<page_placing> &placings =
+    thread_object<std::vector<page_placing>>();
+static thread_local std::vector<page_shape> &placed_shapes =
+    thread_object<std::vector<page_shape>>();
+static thread_local std::vector<int> &same_hash = thread_object<std::vector<int>>();
+static thread_local std::unordered_map<uint64_t, int> &first_of_hash =
+    thread_object<std::unordered_map<uint64_t, int>>();
+static thread_local size_t placed_shape_bytes;
+/* A job's shapes are a few hundred of a few hundred bytes; past the
+ * bound, as of user characters that change all the time, new shapes stay
+ * in the raster alone. */
+const size_t PLACED_SHAPE_BYTES = 16 << 20;
+
 static int clamp(int value, int low, int high)
 {
     return value < low ? low : value > high ? high : value;
@@ -68,6 +84,7 @@ void page_clear(int new_width, int new_height, int new_dpi_across, int new_dpi_d
     page_set_height(new_height);
     inks_used = 0;
     text_runs.clear();
+    placings.clear();
 }
 
 void page_add_text(int x, int y, int run_width, int run_height, const std::string &text)
@@ -400,11 +417,61 @@ void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count)
                           0xFF];
 }
 
+void page_keep_placings(bool keep)
+{
+    keeping_placings = keep;
+    placings.clear();
+    placed_shapes.clear();
+    same_hash.clear();
+    first_of_hash.clear();
+    placed_shape_bytes = 0;
+}
+
+const std::vector<page_placing> &page_placings(void)
+{
+    return placings;
+}
+
+const page_shape &page_placing_shape(int shape)
+{
+    return placed_shapes[static_cast<size_t>(shape)];
+}
+
+static bool same_bits(const page_shape &a, const page_shape &b)
+{
+    return a.rows == b.rows && a.row_bytes == b.row_bytes && a.bits == b.bits;
+}
+
+static void keep_placing(const page_shape &shape, int start, int top, unsigned inks)
+{
+    if (start < 0 || 8 * (start + shape.row_bytes) > width || top < 0 || top + shape.rows > height)
+        return;
+    uint64_t hash = 1469598103934665603u ^ static_cast<uint64_t>(shape.row_bytes);
+    for (unsigned char byte : shape.bits)
+        hash = (hash ^ byte) * 1099511628211u;
+    auto found = first_of_hash.find(hash);
+    int number = found == first_of_hash.end() ? -1 : found->second;
+    while (number >= 0 && !same_bits(placed_shapes[static_cast<size_t>(number)], shape))
+        number = same_hash[static_cast<size_t>(number)];
+    if (number < 0) {
+        if (placed_shape_bytes + shape.bits.size() > PLACED_SHAPE_BYTES)
+            return;
+        number = static_cast<int>(placed_shapes.size());
+        placed_shapes.push_back({0, 0, shape.rows, shape.row_bytes, true, shape.bits});
+        same_hash.push_back(found == first_of_hash.end() ? -1 : found->second);
+        first_of_hash[hash] = number;
+        placed_shape_bytes += shape.bits.size() + sizeof(page_shape);
+    }
+    placings.push_back({number, 8 * start, top, inks});
+}
+
 void page_shape_put(const page_shape &shape, int blocks_across, int blocks_down, unsigned inks)
 {
     if (!shape.dots)
         return;
     int start = shape.left_byte + 2 * blocks_across, top = shape.top + 16 * blocks_down;
+    if (keeping_placings)
+        keep_placing(shape, start, top, inks);
     /* The page's last byte holds pixels past its width, which stay blank. */
     int last = (width - 1) / 8;
     auto last_mask = static_cast<unsigned char>(0xFF00u >> (width - 8 * last));

@@ -82,6 +82,24 @@ void page_shape_make(page_shape &shape, const page_dot_at *dots, size_t count);
  * dots, so moved, had been drawn by page_dot. */
 void page_shape_put(const page_shape &shape, int blocks_across, int blocks_down, unsigned inks);
 
+/* Where shapes were put, for a PDF that draws each distinct shape once
+ * and places it again and again. While kept (page_keep_placings(true)),
+ * every put of a shape wholly on the page is a placing: the shape's
+ * number and the pixel of its top left. The shapes are kept, numbered from
+ * 0 in the order first put, shapes of the same bits under one number, from
+ * one page_keep_placings call to the next, bounded in memory: a shape past
+ * the bound is on the page but in no placing. The page never takes ink
+ * away, so a placing's pixels stay inked while it is on the page; other
+ * ink may be on the page too. page_clear empties the list of placings,
+ * not the shapes. */
+struct page_placing {
+    int shape, x, y;
+    unsigned inks;
+};
+void page_keep_placings(bool keep);
+const std::vector<page_placing> &page_placings(void);
+const page_shape &page_placing_shape(int shape);
+
 /* True when the pixel holds any ink. */
 bool page_pixel(int x, int y);
 

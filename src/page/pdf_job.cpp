@@ -5,7 +5,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fax_g4.h"
 #include "page.h"
+#include "pdf_ink.h"
 #include "thread_object.h"
 
 static thread_local std::string &temporary_path = thread_object<std::string>();
@@ -24,7 +23,6 @@ static thread_local int pages;
 static thread_local int failure;     /* the errno of the job's first failure, or 0 */
 static thread_local int write_errno; /* of the write that cairo was told failed */
 static thread_local bool sync_to_disk = true;
-
 /* Keeps the first failure: what comes after it is its consequence. */
 static void note_failure(int err)
 {
@@ -88,92 +86,8 @@ int pdf_job_open(const char *path)
         unlink(temporary_path.c_str());
         return failure;
     }
+    pdf_ink_start_job();
     return 0;
-}
-
-static const unsigned char *plane_row(int y, void *plane)
-{
-    return page_row(y, *static_cast<int *>(plane));
-}
-
-/* The mask's dots coded as 1-bit scans are, in CCITT Group 4, which cairo
- * then writes as they are: a tenth of the size of cairo's own deflated
- * mask, and coded in a fraction of the time. Without it (out of memory)
- * cairo deflates the mask as before. */
-static void attach_g4(cairo_surface_t *mask, int plane)
-{
-    auto *coded = new std::vector<unsigned char>;
-    if (!fax_g4_encode(page_width(), page_height(), plane_row, &plane, *coded)) {
-        delete coded;
-        return;
-    }
-    char params[96];
-    snprintf(params, sizeof params, "Columns=%d Rows=%d K=-1 BlackIs1=true", page_width(),
-             page_height());
-    char *kept = strdup(params);
-    if (kept == nullptr) {
-        delete coded;
-        return;
-    }
-    cairo_surface_set_mime_data(mask, CAIRO_MIME_TYPE_CCITT_FAX_PARAMS,
-                                reinterpret_cast<const unsigned char *>(kept), strlen(kept), free,
-                                kept);
-    cairo_surface_set_mime_data(
-        mask, CAIRO_MIME_TYPE_CCITT_FAX, coded->data(), coded->size(),
-        [](void *data) { delete static_cast<std::vector<unsigned char> *>(data); }, coded);
-}
-
-/* One ink of the page (a plane of page_row) as an A1 mask, which cairo
- * keeps in 32-bit words of the machine's byte order: on a little-endian
- * machine the leftmost pixel is the least significant bit of each byte,
- * where the raster has it in the most significant. */
-static cairo_surface_t *page_mask(int plane)
-{
-    static const uint32_t one = 1;
-    bool little_endian = *reinterpret_cast<const unsigned char *>(&one) == 1;
-    cairo_surface_t *mask =
-        cairo_image_surface_create(CAIRO_FORMAT_A1, page_width(), page_height());
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
-        return mask;
-    cairo_surface_flush(mask);
-    unsigned char *data = cairo_image_surface_get_data(mask);
-    int stride = cairo_image_surface_get_stride(mask);
-    int row_bytes = (page_width() + 7) / 8;
-    for (int y = 0; y < page_height(); y++) {
-        const unsigned char *row = page_row(y, plane);
-        unsigned char *out = data + static_cast<size_t>(y) * stride;
-        for (int i = 0; i < row_bytes; i++) {
-            unsigned char bits = row[i];
-            if (little_endian) {
-                bits = static_cast<unsigned char>((bits & 0xf0) >> 4 | (bits & 0x0f) << 4);
-                bits = static_cast<unsigned char>((bits & 0xcc) >> 2 | (bits & 0x33) << 2);
-                bits = static_cast<unsigned char>((bits & 0xaa) >> 1 | (bits & 0x55) << 1);
-            }
-            out[i] = bits;
-        }
-    }
-    cairo_surface_mark_dirty(mask);
-    attach_g4(mask, plane);
-    return mask;
-}
-
-/* What each ink leaves of white light: black none, cyan no red, magenta no
- * green, yellow no blue; in the order of page_row's planes. */
-static const struct {
-    double red, green, blue;
-} ink_colours[PAGE_INKS] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
-
-static void draw_ink(cairo_t *cr, int plane)
-{
-    cairo_surface_t *mask = page_mask(plane);
-    cairo_set_source_rgb(cr, ink_colours[plane].red, ink_colours[plane].green,
-                         ink_colours[plane].blue);
-    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(mask);
-    /* Each pixel a sharp square, as the raster has it, not smoothed over. */
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-    cairo_mask(cr, pattern);
-    cairo_pattern_destroy(pattern);
-    cairo_surface_destroy(mask);
 }
 
 /* The text layer's font: every glyph blank and 0.6 em wide. Its glyphs
@@ -232,6 +146,7 @@ static void draw_page(void)
 {
     cairo_t *cr = cairo_create(surface);
     cairo_scale(cr, 72.0 / page_dpi_across(), 72.0 / page_dpi_down());
+    pdf_ink_start_page();
     if (page_coloured()) {
         /* The inks blend as on paper, each taking away the light it
          * absorbs (cyan over magenta is blue): multiplied onto white. */
@@ -240,12 +155,12 @@ static void draw_page(void)
         draw_text_layer(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
         for (int plane = 1; plane < PAGE_INKS; plane++)
-            draw_ink(cr, plane);
+            pdf_ink_draw(cr, plane);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     } else {
         draw_text_layer(cr);
     }
-    draw_ink(cr, 0);
+    pdf_ink_draw(cr, 0);
     /* A page whose ink could not be drawn is lost, not printed blank. */
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         note_failure(cairo_status(cr) == CAIRO_STATUS_NO_MEMORY ? ENOMEM : EIO);
@@ -278,6 +193,7 @@ int pdf_job_close(const char *name)
     note_cairo_status();
     cairo_surface_destroy(surface);
     surface = nullptr;
+    pdf_ink_end_job();
     errno = 0;
     if (fflush(file) != 0 || (sync_to_disk && fsync(fileno(file)) != 0))
         note_failure(errno != 0 ? errno : EIO);

@@ -4,11 +4,13 @@
 
 /*
  * A whole job as one PDF file: one PDF page for each page of paper, at the
- * paper's size, its raster drawn as a 1-bit image mask at the raster's own
- * resolution, with the page's text (page_text) as an unseen layer that a
- * reader searches and copies where each run stands. The file is written under a temporary
- * name beside the one asked for and renamed to it only once it is whole, so that a file under that
- * name is always a complete job. One job at a time.
+ * paper's size, its raster's dots drawn at the raster's own resolution
+ * (pdf_ink.h: shapes used again and again as glyphs written once, the
+ * rest as a 1-bit image), with the page's text (page_text) as an unseen
+ * layer that a reader searches and copies where each run stands. The file
+ * is written under a temporary name beside the one asked for and renamed
+ * to it only once it is whole, so that a file under that name is always a
+ * complete job. One job at a time.
  */
 
 /* Starts the job's file for path. Returns 0, or the errno of what failed,

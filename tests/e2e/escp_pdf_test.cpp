@@ -55,23 +55,27 @@ bitmap read_png(const std::string &file)
     return page;
 }
 
-/* A binary PBM (P4), as pdftoppm -mono writes it. */
-bitmap read_pbm(const std::string &content)
+/* A binary PGM (P5), as pdftoppm -gray writes it: ink where darker than
+ * half, and the count of pixels neither black nor white. */
+bitmap read_pgm(const std::string &content, size_t *grey)
 {
     bitmap page;
     std::istringstream in(content);
     std::string magic;
-    in >> magic >> page.width >> page.height;
+    int maximum = 0;
+    in >> magic >> page.width >> page.height >> maximum;
     in.get();
-    if (magic != "P4" || !in)
+    if (magic != "P5" || maximum != 255 || !in)
         return {};
-    size_t row_bytes = (page.width + 7) / 8;
-    size_t at = static_cast<size_t>(in.tellg());
-    if (content.size() < at + row_bytes * page.height)
+    auto at = static_cast<size_t>(in.tellg());
+    if (content.size() < at + static_cast<size_t>(page.width) * page.height)
         return {};
-    for (unsigned y = 0; y < page.height; y++)
-        for (unsigned x = 0; x < page.width; x++)
-            page.ink.push_back(content[at + y * row_bytes + x / 8] & (0x80 >> (x % 8)));
+    *grey = 0;
+    for (size_t i = 0; i < static_cast<size_t>(page.width) * page.height; i++) {
+        auto value = static_cast<unsigned char>(content[at + i]);
+        page.ink.push_back(value < 128);
+        *grey += value != 0 && value != 255;
+    }
     return page;
 }
 
@@ -103,12 +107,19 @@ class EscpPdf : public Run {
     /* The PDF's first page, rendered by poppler at the raster's resolution,
      * has the ink of the PNG, dot for dot. */
     void expect_same_ink(const std::string &png_file, const std::string &pdf_file, int dpi_across,
-                         int dpi_down) const
+                         int dpi_down, int page = 1) const
     {
         bitmap png = read_png(path(png_file));
-        bitmap pdf =
-            read_pbm(output_of("pdftoppm -mono -f 1 -l 1 -rx " + std::to_string(dpi_across) +
-                               " -ry " + std::to_string(dpi_down) + " " + pdf_file));
+        std::string n = std::to_string(page);
+        /* Grey without smoothing, not -mono: poppler's 1-bit output draws
+         * glyphs of a Type 3 font very slowly at 300 pixels an inch and
+         * more. */
+        size_t grey = 0;
+        bitmap pdf = read_pgm(output_of("pdftoppm -gray -aa no -aaVector no -f " + n + " -l " + n +
+                                        " -rx " + std::to_string(dpi_across) + " -ry " +
+                                        std::to_string(dpi_down) + " " + pdf_file),
+                              &grey);
+        EXPECT_EQ(grey, 0u) << "pixels neither black nor white";
         ASSERT_GT(png.width, 0u);
         ASSERT_EQ(pdf.width, png.width);
         ASSERT_EQ(pdf.height, png.height);
@@ -139,27 +150,34 @@ TEST_F(EscpPdf, LetterIsOneLetterPageWithTheInkOfItsPng)
     EXPECT_EQ(result.out, read("examples/letter.prn")) << "nothing but the echo";
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"examples", "letter.pdf"}));
     EXPECT_EQ(pages_of("letter.pdf"), "Pages: 1|Page 1 size: 612 x 792 pts (letter)\n");
-    /* The page is one 1-bit stencil, coded as 1-bit scans are; its text
-     * layer is most of the file. */
+    /* What is not a glyph is one 1-bit stencil, coded as 1-bit scans are. */
     EXPECT_EQ(output_of("pdfimages -list letter.pdf | awk 'NR > 2 { print $3, $8, $9 }'"),
               "stencil 1 ccitt\n");
     EXPECT_LT(read("letter.pdf").size(), 48000u)
-        << "the page is a 1-bit image, and its text the subset of one font";
+        << "the page's shapes used often are glyphs, the rest a 1-bit image, and its text the "
+           "subset of one font";
     ASSERT_EQ(run({"examples/letter.prn"}, {{"ESCPRINT_LPT1", "escp:preview"}}).status, 0);
 
     expect_same_ink("preview/page-0001.png", "letter.pdf", 240, 216);
 }
 
-/* A page dense with text on each class, at widths a whole number of bytes
- * (fx's 2040 pixels) and not (lq's 3060): its dots, coded as 1-bit scans,
- * are the PNG's. */
-TEST_F(EscpPdf, TextPageOnEachClassHasTheInkOfItsPng)
+/* Pages dense with text on each class, at widths a whole number of bytes
+ * (fx's 2040 pixels) and not (lq's 3060): each shape of dots written once
+ * and placed again and again, a few kilobytes a page, and the dots of
+ * every page the PNG's, the first page's and the last's. */
+TEST_F(EscpPdf, TextPagesOnEachClassAreSmallWithTheInkOfTheirPngs)
 {
+    const int pages = 12;
     std::string job = "\x1b@";
-    for (int line = 0; line < 50; line++)
-        job += "Line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog, " +
-               "0123456789\r\n";
-    write("job", job + "\f");
+    for (int page = 0; page < pages; page++) {
+        for (int line = 0; line < 60; line++) {
+            std::string text = "Page " + std::to_string(page) + " line " + std::to_string(line) +
+                               ": the quick brown fox jumps over the lazy dog, 0123456789";
+            job += text + std::string(80 - text.size(), '.') + "\r\n";
+        }
+        job += "\f";
+    }
+    write("job", job);
     write("script", "-job\n");
     const struct {
         const char *printer;
@@ -172,10 +190,27 @@ TEST_F(EscpPdf, TextPageOnEachClassHasTheInkOfItsPng)
                 run({"script"}, {{"ESCPRINT_ESCP_PRINTER", c.printer}, {"ESCPRINT_LPT1", port}})
                     .status,
                 0);
-        EXPECT_EQ(output_of("pdfimages -list job.pdf | awk 'NR > 2 { print $3, $9 }'"),
-                  "stencil ccitt\n");
+        EXPECT_LE(read("job.pdf").size(), pages * 30000u);
         expect_same_ink("pages/page-0001.png", "job.pdf", c.dpi_across, c.dpi_down);
+        expect_same_ink("pages/page-0012.png", "job.pdf", c.dpi_across, c.dpi_down, pages);
     }
+}
+
+/* A page cut shorter after it was printed on (ESC C) keeps the ink above
+ * its new end, in the PDF as on the PNG. */
+TEST_F(EscpPdf, PageCutShorterKeepsTheInkAboveItsEnd)
+{
+    std::string job = "\x1b@";
+    for (int line = 0; line < 40; line++)
+        job += "Line " + std::to_string(line) + " of a page cut shorter than its text\r\n";
+    write("job", job + std::string("\x1b"
+                                   "C\0\x03\f",
+                                   5));
+    write("script", "-job\n");
+    for (const char *port : {"escp:job.pdf", "escp:pages"})
+        ASSERT_EQ(run({"script"}, {{"ESCPRINT_LPT1", port}}).status, 0);
+    EXPECT_EQ(pages_of("job.pdf"), "Pages: 1|Page 1 size: 612 x 216 pts\n");
+    expect_same_ink("pages/page-0001.png", "job.pdf", 240, 216);
 }
 
 /* Each page at its own length, blank pages too; a job that prints nothing

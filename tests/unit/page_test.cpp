@@ -75,3 +75,49 @@ TEST(PageShape, DotsTheSameAfterTheStampsStartAfresh)
             page_dot(phase % 16 * 16, phase / 16 * 16, size, 1, INK_BLACK);
     EXPECT_TRUE(draw() == before) << "after very many stamps";
 }
+
+/* While kept, each put of a shape wholly on the page is a placing at its
+ * top left pixel; shapes of the same bits share a number, made apart or
+ * put at another place; a put over an edge is ink but no placing. A new
+ * page starts a new list under the same numbers. */
+TEST(PagePlacing, EachPutOnThePageUnderItsShapesNumber)
+{
+    const std::vector<page_dot_at> a = {{1000, 1200, 45, 45}, {1016, 1240, 45, 45}};
+    const std::vector<page_dot_at> b = {{1000, 1200, 90, 45}};
+    page_shape first, again, other;
+    page_shape_make(first, a.data(), a.size());
+    page_shape_make(again, a.data(), a.size());
+    page_shape_make(other, b.data(), b.size());
+    page_keep_placings(true);
+    page_clear(400, 300, 360, 360);
+    page_shape_put(first, 0, 0, INK_BLACK);
+    page_shape_put(other, 1, 0, INK_CYAN);
+    page_shape_put(again, 2, 3, INK_BLACK | INK_YELLOW);
+    page_shape_put(first, -4, 0, INK_BLACK); /* over the left edge */
+    page_shape_put(first, 0, 20, INK_BLACK); /* below the page */
+    const std::vector<page_placing> &placings = page_placings();
+    ASSERT_EQ(placings.size(), 3u);
+    int x = 8 * first.left_byte, y = first.top;
+    EXPECT_EQ(placings[0].shape, 0);
+    EXPECT_EQ(placings[0].x, x);
+    EXPECT_EQ(placings[0].y, y);
+    EXPECT_EQ(placings[1].shape, 1);
+    EXPECT_EQ(placings[1].inks, unsigned{INK_CYAN});
+    EXPECT_EQ(placings[2].shape, 0) << "the same bits made apart";
+    EXPECT_EQ(placings[2].x, x + 32);
+    EXPECT_EQ(placings[2].y, y + 48);
+    EXPECT_EQ(placings[2].inks, unsigned{INK_BLACK | INK_YELLOW});
+    const page_shape &kept = page_placing_shape(0);
+    EXPECT_EQ(kept.rows, first.rows);
+    EXPECT_TRUE(kept.bits == first.bits);
+
+    page_clear(400, 300, 360, 360);
+    EXPECT_TRUE(page_placings().empty());
+    page_shape_put(other, 0, 0, INK_BLACK);
+    ASSERT_EQ(page_placings().size(), 1u);
+    EXPECT_EQ(page_placings()[0].shape, 1) << "numbered as on the page before";
+
+    page_keep_placings(false);
+    page_shape_put(other, 0, 0, INK_BLACK);
+    EXPECT_TRUE(page_placings().empty()) << "no longer kept";
+}
