@@ -53,12 +53,23 @@ TABLES = [("cp437", from_codec), ("cp850", from_codec), ("cp852", from_codec),
           ("cp865", from_codec), ("cp866", from_codec), ("cp1252", from_codec),
           ("latin_1", from_codec), ("iso8859_2", from_codec), ("iso8859_15", from_codec),
           ("katakana", lambda _: katakana()), ("IBM851", from_iconv), ("cp857", from_codec),
-          ("cp737", from_codec), ("iso8859_7", from_codec)]
+          ("cp737", from_codec), ("iso8859_7", from_codec), ("cp720", from_codec),
+          ("cp775", from_codec), ("cp855", from_codec), ("cp861", from_codec),
+          ("cp862", from_codec), ("cp864", from_codec), ("cp869", from_codec),
+          ("cp1125", from_codec), ("cp1250", from_codec), ("cp1251", from_codec),
+          ("cp1253", from_codec), ("cp1254", from_codec), ("cp1255", from_codec),
+          ("cp1256", from_codec), ("cp1257", from_codec), ("cp1258", from_codec),
+          ("kz1048", from_codec)]
+
+# Tables whose lower half differs from ASCII somewhere: the printers keep
+# ASCII below 0x80 in every table, so only the upper half is taken.
+# cp864 has the Arabic percent sign at 0x25.
+NOT_ASCII_BELOW = {"cp864"}
 
 
 def main():
     for name, source in TABLES:
-        if source is from_codec:
+        if source is from_codec and name not in NOT_ASCII_BELOW:
             assert bytes(range(0x80)).decode(name) == bytes(range(0x80)).decode("ascii"), name
     print("/* SPDX-License-Identifier: Apache-2.0 */")
     print("/* Made by tools/make_code_pages.py from Python's codecs and iconv: do not edit. */")

@@ -7,9 +7,10 @@
 //   receipt_font_table 12x24.pcf.gz 10x20.pcf.gz 9x18.pcf.gz
 //
 // The 12x24 font covers Latin-1 only; the characters of the other code pages
-// (the euro, Cyrillic, Greek, box drawing) come from 10x20, stretched to the
-// 12 by 24 cell: box drawing and blocks to the whole cell, whose strokes must
-// meet the next cell's, letters and signs onto the same baseline.
+// (the euro, Cyrillic, Greek, Hebrew, Arabic, box drawing) come from 10x20,
+// stretched to the 12 by 24 cell: box drawing and blocks to the whole cell,
+// whose strokes must meet the next cell's, letters and signs onto the same
+// baseline.
 #include <cstdio>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -22,9 +23,10 @@ struct glyph {
 
 // The characters the code pages of ESC t can name.
 static const unsigned ranges[][2] = {
-    {0x0020, 0x007e}, {0x00a0, 0x024f}, {0x0370, 0x03ff}, {0x0400, 0x045f},
+    {0x0020, 0x007e}, {0x00a0, 0x024f}, {0x02c0, 0x02df}, {0x0300, 0x036f},
+    {0x0370, 0x03ff}, {0x0400, 0x04ff}, {0x05b0, 0x05f4}, {0x0600, 0x06ff},
     {0x2000, 0x20cf}, {0x2100, 0x22ff}, {0x2300, 0x23ff}, {0x2500, 0x25ff},
-    {0x2600, 0x266f}, {0x3000, 0x303f}, {0xff61, 0xff9f},
+    {0x2600, 0x266f}, {0x3000, 0x303f}, {0xfe70, 0xfefc}, {0xff61, 0xff9f},
 };
 
 static FT_Face open_font(FT_Library library, const char *path)

@@ -29,6 +29,23 @@ enum code_page : uint8_t {
     CODE_PAGE_857,      /* Turkish */
     CODE_PAGE_737,      /* Greek */
     CODE_PAGE_8859_7,   /* Greek */
+    CODE_PAGE_720,      /* Arabic */
+    CODE_PAGE_775,      /* Baltic Rim */
+    CODE_PAGE_855,      /* Cyrillic */
+    CODE_PAGE_861,      /* Icelandic */
+    CODE_PAGE_862,      /* Hebrew */
+    CODE_PAGE_864,      /* Arabic, in its shapes */
+    CODE_PAGE_869,      /* Greek */
+    CODE_PAGE_1125,     /* Ukrainian */
+    CODE_PAGE_1250,     /* Windows Latin 2 */
+    CODE_PAGE_1251,     /* Windows Cyrillic */
+    CODE_PAGE_1253,     /* Windows Greek */
+    CODE_PAGE_1254,     /* Windows Turkish */
+    CODE_PAGE_1255,     /* Windows Hebrew */
+    CODE_PAGE_1256,     /* Windows Arabic */
+    CODE_PAGE_1257,     /* Windows Baltic */
+    CODE_PAGE_1258,     /* Windows Vietnamese */
+    CODE_PAGE_KZ_1048,  /* Kazakh */
     CODE_PAGE_COUNT,
 };
 /* The tables that ESC/P printers have, those before the receipt printers'

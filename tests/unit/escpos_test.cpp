@@ -294,6 +294,10 @@ TEST(Escpos, CodePagesAndInternationalSets)
         {"\x1bt\x0d\x8d\n", "\xc4\xb1\n"},                                  /* PC857: ı */
         {"\x1bt\x0e\x80\n", "\xce\x91\n"},                                  /* PC737: Α */
         {"\x1bt\x0f\xe1\n", "\xce\xb1\n"},                                  /* ISO8859-7: α */
+        {"\x1bt\x24\x80\n", "\xd7\x90\n"},                                  /* PC862: א */
+        {"\x1bt\x2e\xc1\n", "\xd0\x91\n"},                                  /* WPC1251: Б */
+        {"\x1bt\x2c\xf2\n", "\xd2\x90\n"},                                  /* PC1125: Ґ */
+        {"\x1bt\x25%\n", "%\n"}, /* PC864: ASCII below 0x80 */
         {"\x1bR\x02[\\]{|}~\n", "\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\n"},
         {"\x1bR\x03#\n", "\xc2\xa3\n"},
     };
@@ -307,12 +311,17 @@ TEST(Escpos, CodePagesAndInternationalSets)
 TEST(Escpos, EveryTableDrawsEachCharacterAsItsGlyph)
 {
     const std::pair<uint8_t, code_page> tables[] = {
-        {0, CODE_PAGE_437},      {1, CODE_PAGE_KATAKANA}, {2, CODE_PAGE_850},
-        {3, CODE_PAGE_860},      {4, CODE_PAGE_863},      {5, CODE_PAGE_865},
-        {11, CODE_PAGE_851},     {13, CODE_PAGE_857},     {14, CODE_PAGE_737},
-        {15, CODE_PAGE_8859_7},  {16, CODE_PAGE_1252},    {17, CODE_PAGE_866},
-        {18, CODE_PAGE_852},     {19, CODE_PAGE_858},     {39, CODE_PAGE_8859_2},
-        {40, CODE_PAGE_8859_15},
+        {0, CODE_PAGE_437},     {1, CODE_PAGE_KATAKANA}, {2, CODE_PAGE_850},
+        {3, CODE_PAGE_860},     {4, CODE_PAGE_863},      {5, CODE_PAGE_865},
+        {11, CODE_PAGE_851},    {13, CODE_PAGE_857},     {14, CODE_PAGE_737},
+        {15, CODE_PAGE_8859_7}, {16, CODE_PAGE_1252},    {17, CODE_PAGE_866},
+        {18, CODE_PAGE_852},    {19, CODE_PAGE_858},     {32, CODE_PAGE_720},
+        {33, CODE_PAGE_775},    {34, CODE_PAGE_855},     {35, CODE_PAGE_861},
+        {36, CODE_PAGE_862},    {37, CODE_PAGE_864},     {38, CODE_PAGE_869},
+        {39, CODE_PAGE_8859_2}, {40, CODE_PAGE_8859_15}, {44, CODE_PAGE_1125},
+        {45, CODE_PAGE_1250},   {46, CODE_PAGE_1251},    {47, CODE_PAGE_1253},
+        {48, CODE_PAGE_1254},   {49, CODE_PAGE_1255},    {50, CODE_PAGE_1256},
+        {51, CODE_PAGE_1257},   {52, CODE_PAGE_1258},    {53, CODE_PAGE_KZ_1048},
     };
     for (const auto &[n, table] : tables) {
         SCOPED_TRACE("ESC t " + std::to_string(n));

@@ -22,10 +22,15 @@ static const struct {
     uint8_t number;
     code_page table;
 } tables[] = {
-    {0, CODE_PAGE_437},  {1, CODE_PAGE_KATAKANA}, {2, CODE_PAGE_850},     {3, CODE_PAGE_860},
-    {4, CODE_PAGE_863},  {5, CODE_PAGE_865},      {11, CODE_PAGE_851},    {13, CODE_PAGE_857},
-    {14, CODE_PAGE_737}, {15, CODE_PAGE_8859_7},  {16, CODE_PAGE_1252},   {17, CODE_PAGE_866},
-    {18, CODE_PAGE_852}, {19, CODE_PAGE_858},     {39, CODE_PAGE_8859_2}, {40, CODE_PAGE_8859_15},
+    {0, CODE_PAGE_437},      {1, CODE_PAGE_KATAKANA}, {2, CODE_PAGE_850},      {3, CODE_PAGE_860},
+    {4, CODE_PAGE_863},      {5, CODE_PAGE_865},      {11, CODE_PAGE_851},     {13, CODE_PAGE_857},
+    {14, CODE_PAGE_737},     {15, CODE_PAGE_8859_7},  {16, CODE_PAGE_1252},    {17, CODE_PAGE_866},
+    {18, CODE_PAGE_852},     {19, CODE_PAGE_858},     {32, CODE_PAGE_720},     {33, CODE_PAGE_775},
+    {34, CODE_PAGE_855},     {35, CODE_PAGE_861},     {36, CODE_PAGE_862},     {37, CODE_PAGE_864},
+    {38, CODE_PAGE_869},     {39, CODE_PAGE_8859_2},  {40, CODE_PAGE_8859_15}, {44, CODE_PAGE_1125},
+    {45, CODE_PAGE_1250},    {46, CODE_PAGE_1251},    {47, CODE_PAGE_1253},    {48, CODE_PAGE_1254},
+    {49, CODE_PAGE_1255},    {50, CODE_PAGE_1256},    {51, CODE_PAGE_1257},    {52, CODE_PAGE_1258},
+    {53, CODE_PAGE_KZ_1048},
 };
 
 /* ESC R n: the twelve ASCII positions that the international character
