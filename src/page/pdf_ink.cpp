@@ -118,12 +118,20 @@ static void attach_g4(cairo_surface_t *mask, int width, int height, fax_g4_row r
         delete coded;
         return;
     }
-    cairo_surface_set_mime_data(mask, CAIRO_MIME_TYPE_CCITT_FAX_PARAMS,
-                                reinterpret_cast<const unsigned char *>(kept), strlen(kept), free,
-                                kept);
-    cairo_surface_set_mime_data(
-        mask, CAIRO_MIME_TYPE_CCITT_FAX, coded->data(), coded->size(),
-        [](void *data) { delete static_cast<std::vector<unsigned char> *>(data); }, coded);
+    /* Data cairo could not attach is not freed by it; the mask is then in
+     * error, and the page with it. */
+    if (cairo_surface_set_mime_data(mask, CAIRO_MIME_TYPE_CCITT_FAX_PARAMS,
+                                    reinterpret_cast<const unsigned char *>(kept), strlen(kept),
+                                    free, kept) != CAIRO_STATUS_SUCCESS) {
+        free(kept);
+        delete coded;
+        return;
+    }
+    if (cairo_surface_set_mime_data(
+            mask, CAIRO_MIME_TYPE_CCITT_FAX, coded->data(), coded->size(),
+            [](void *data) { delete static_cast<std::vector<unsigned char> *>(data); },
+            coded) != CAIRO_STATUS_SUCCESS)
+        delete coded;
 }
 
 /* Rows of 1-bit pixels (row(y, context), most significant bit at the left)
