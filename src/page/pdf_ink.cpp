@@ -183,7 +183,10 @@ static cairo_status_t shape_glyph(cairo_scaled_font_t *, unsigned long glyph, ca
     const page_shape &shape = page_placing_shape(static_cast<int>(glyph));
     cairo_surface_t *mask =
         a1_mask(8 * shape.row_bytes, shape.rows, shape_row, const_cast<page_shape *>(&shape));
-    mask_with(cr, mask);
+    /* A glyph that cannot be drawn (out of memory) fails the page. */
+    cairo_status_t status = cairo_surface_status(mask);
+    if (status == CAIRO_STATUS_SUCCESS)
+        mask_with(cr, mask);
     cairo_surface_destroy(mask);
     /* Given, not measured: cairo's measure of the ink falls a row short,
      * and a reader clips the glyph to it. */
@@ -192,7 +195,7 @@ static cairo_status_t shape_glyph(cairo_scaled_font_t *, unsigned long glyph, ca
     extents->width = 8 * shape.row_bytes;
     extents->height = shape.rows;
     extents->x_advance = 0;
-    return CAIRO_STATUS_SUCCESS;
+    return status;
 }
 
 /* Each glyph's origin a 64th of a pixel past its pixel's corner. A reader
