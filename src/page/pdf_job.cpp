@@ -20,9 +20,9 @@ static thread_local std::string &temporary_path = thread_object<std::string>();
 static thread_local FILE *file;
 static thread_local cairo_surface_t *surface;
 static thread_local int pages;
-static thread_local int failure;     /* the errno of the job's first failure, or 0 */
-static thread_local int write_errno; /* of the write that cairo was told failed */
+static thread_local int failure; /* the errno of the job's first failure, or 0 */
 static thread_local bool sync_to_disk = true;
+
 /* Keeps the first failure: what comes after it is its consequence. */
 static void note_failure(int err)
 {
@@ -37,8 +37,7 @@ static cairo_status_t write_out(void *, const unsigned char *data, unsigned int 
     errno = 0;
     if (fwrite(data, 1, length, file) == length)
         return CAIRO_STATUS_SUCCESS;
-    write_errno = errno != 0 ? errno : EIO;
-    note_failure(write_errno);
+    note_failure(errno != 0 ? errno : EIO);
     return CAIRO_STATUS_WRITE_ERROR;
 }
 
@@ -47,9 +46,8 @@ static void note_cairo_status(void)
     cairo_status_t status = cairo_surface_status(surface);
     if (status == CAIRO_STATUS_SUCCESS)
         return;
-    note_failure(status == CAIRO_STATUS_WRITE_ERROR ? write_errno
-                 : status == CAIRO_STATUS_NO_MEMORY ? ENOMEM
-                                                    : EIO);
+    /* A failed write is noted already, by write_out. */
+    note_failure(status == CAIRO_STATUS_NO_MEMORY ? ENOMEM : EIO);
 }
 
 static void set_page_size(void)
