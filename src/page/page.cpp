@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 const int MAX_ROW_BYTES = PAGE_MAX_WIDTH / 8;
@@ -44,15 +45,14 @@ static thread_local std::vector<page_text_run> &text_runs =
     thread_object<std::vector<page_text_run>>();
 
 /* The placings' shapes: bits alike, number alike, found by a hash of the
- * bits and a chain of the shapes of the same hash. */
+ * bits. */
 static thread_local bool keeping_placings;
 static thread_local std::vector<page_placing> &placings =
     thread_object<std::vector<page_placing>>();
 static thread_local std::vector<page_shape> &placed_shapes =
     thread_object<std::vector<page_shape>>();
-static thread_local std::vector<int> &same_hash = thread_object<std::vector<int>>();
-static thread_local std::unordered_map<uint64_t, int> &first_of_hash =
-    thread_object<std::unordered_map<uint64_t, int>>();
+static thread_local std::unordered_multimap<size_t, int> &shapes_by_hash =
+    thread_object<std::unordered_multimap<size_t, int>>();
 static thread_local size_t placed_shape_bytes;
 /* A job's shapes are a few hundred of a few hundred bytes; past the
  * bound, as of user characters that change all the time, new shapes stay
@@ -422,8 +422,7 @@ void page_keep_placings(bool keep)
     keeping_placings = keep;
     placings.clear();
     placed_shapes.clear();
-    same_hash.clear();
-    first_of_hash.clear();
+    shapes_by_hash.clear();
     placed_shape_bytes = 0;
 }
 
@@ -446,20 +445,18 @@ static void keep_placing(const page_shape &shape, int start, int top, unsigned i
 {
     if (start < 0 || 8 * (start + shape.row_bytes) > width || top < 0 || top + shape.rows > height)
         return;
-    uint64_t hash = 1469598103934665603u ^ static_cast<uint64_t>(shape.row_bytes);
-    for (unsigned char byte : shape.bits)
-        hash = (hash ^ byte) * 1099511628211u;
-    auto found = first_of_hash.find(hash);
-    int number = found == first_of_hash.end() ? -1 : found->second;
-    while (number >= 0 && !same_bits(placed_shapes[static_cast<size_t>(number)], shape))
-        number = same_hash[static_cast<size_t>(number)];
+    size_t hash = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char *>(shape.bits.data()), shape.bits.size()));
+    int number = -1;
+    for (auto [at, end] = shapes_by_hash.equal_range(hash); at != end && number < 0; ++at)
+        if (same_bits(placed_shapes[static_cast<size_t>(at->second)], shape))
+            number = at->second;
     if (number < 0) {
         if (placed_shape_bytes + shape.bits.size() > PLACED_SHAPE_BYTES)
             return;
         number = static_cast<int>(placed_shapes.size());
         placed_shapes.push_back({0, 0, shape.rows, shape.row_bytes, true, shape.bits});
-        same_hash.push_back(found == first_of_hash.end() ? -1 : found->second);
-        first_of_hash[hash] = number;
+        shapes_by_hash.emplace(hash, number);
         placed_shape_bytes += shape.bits.size() + sizeof(page_shape);
     }
     placings.push_back({number, 8 * start, top, inks});
