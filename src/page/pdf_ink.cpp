@@ -73,9 +73,14 @@ void pdf_ink_start_page(void)
 static thread_local std::vector<unsigned char> &rest = thread_object<std::vector<unsigned char>>();
 static thread_local bool rest_inked;
 
+static size_t rest_row_bytes(void)
+{
+    return (static_cast<size_t>(page_width()) + 7) / 8;
+}
+
 static void take_rest(int plane)
 {
-    size_t row_bytes = (static_cast<size_t>(page_width()) + 7) / 8;
+    size_t row_bytes = rest_row_bytes();
     rest.resize(row_bytes * static_cast<size_t>(page_height()));
     for (int y = 0; y < page_height(); y++)
         memcpy(&rest[static_cast<size_t>(y) * row_bytes], page_row(y, plane), row_bytes);
@@ -86,8 +91,7 @@ static void take_rest(int plane)
         for (int j = 0; j < shape.rows; j++) {
             unsigned char *out = &rest[static_cast<size_t>(placing->y + j) * row_bytes +
                                        static_cast<size_t>(placing->x / 8)];
-            const unsigned char *bits =
-                &shape.bits[static_cast<size_t>(j) * static_cast<size_t>(shape.row_bytes)];
+            const unsigned char *bits = shape_row(j, const_cast<page_shape *>(&shape));
             for (int b = 0; b < shape.row_bytes; b++)
                 out[b] &= static_cast<unsigned char>(~bits[b]);
         }
@@ -97,7 +101,7 @@ static void take_rest(int plane)
 
 static const unsigned char *rest_row(int y, void *)
 {
-    return &rest[static_cast<size_t>(y) * ((static_cast<size_t>(page_width()) + 7) / 8)];
+    return &rest[static_cast<size_t>(y) * rest_row_bytes()];
 }
 
 /* The mask's dots coded as 1-bit scans are, in CCITT Group 4, which cairo
